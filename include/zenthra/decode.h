@@ -1,0 +1,230 @@
+// The records and function types of slice decoding. All layouts are fixed and little-endian; the
+// library never reads a `Reserved` field.
+//
+// A macroblock is two luma blocks side by side and one block of each chroma plane. Its size in
+// samples, luma / chroma, by `DecodeMode` and resolution level:
+//
+//   mode   level 0          level 1        level 2       level 3
+//    0     16x8  /  8x4      8x4 / 8x4     4x2 / 4x2     2x1 / 2x1
+//    1     16x8  /  8x4      8x4 / 4x2     4x2 / 2x1     2x1 / 1x1
+//    2     24x12 / 12x6     16x8 / 8x4     8x4 / 4x2     4x2 / 2x1
+//    3     24x6  / 12x6     16x8 / 8x4     8x4 / 4x2     4x2 / 2x1
+//
+// A block of coefficients with n vertical frequencies holds horizontal frequency u and vertical
+// frequency v at index u * n + v. In modes 1 to 3 a block has as many coefficients as samples; in
+// mode 0 it has 8x8 (luma) or 8x4 (chroma) at every level.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zenthra {
+
+/// Decoder output: three planes of 16-bit samples. Luma is unsigned, 0 to 4095. Chroma is signed,
+/// -2048 to 2047 (from -2047 in mode 0 at levels 0 and 1). At level 0, and at level 1 of modes 2
+/// and 3, the luma of each slice is deblocked.
+inline constexpr std::uint8_t kDecodeSamples = 0x02;
+
+/// Decoder output: one record of signed 16-bit dequantised coefficients per macroblock, the blocks
+/// in the order luma 0, luma 1, chroma 1, chroma 2. Mode 0 at level 3 has a short record of 12: the
+/// two luma DCs, then for each chroma plane u = 0, 1, 3, 5 and 7 at v = 0.
+inline constexpr std::uint8_t kDecodePackedCoefficients = 0x00;
+
+/// Decoder output: three planes of signed 16-bit dequantised coefficients, 128 per macroblock in
+/// luma and 32 in each chroma plane. At level 3 only the DC of a luma block is written. Mode 0
+/// only: the decoders of the other modes return true and touch nothing.
+inline constexpr std::uint8_t kDecodeCoefficientPlanes = 0x80;
+
+/// Weights of an edge filter, which replaces a sample by (Neighbor * (before + after) + Center *
+/// sample) / 16. A flat area keeps its level when 2 * Neighbor + Center is 16.
+struct DeblockWeightPair {
+  std::uint8_t Neighbor;
+  std::uint8_t Center;
+};
+static_assert(offsetof(DeblockWeightPair, Center) == 1 && sizeof(DeblockWeightPair) == 2);
+
+/// Describes one coded picture. The values may come straight from a file: none is unsafe.
+struct PictureHeader {
+  std::uint8_t Reserved0[9];
+  /// Q: scales luma factors by (Q + 4) / 32 and chroma factors by max(ceil((Q + 4) / 2), 4) / 32.
+  std::uint8_t QualityIndex;
+  std::uint8_t Reserved1[8];
+  /// Bits 1-2, `DeblockMode`: 0 to 3 pick deblocking variant 0, 1, 1, 2; with `BlockGeometry` 1,
+  /// 0 to 2 pick variant 0, 1, 2. Variant 0 has fixed weights; 1 and 2 adapt to `MacroblockBytes`.
+  ///
+  /// Bits 3-4, `BlockGeometry`: the built-in matrices of modes 1 to 3. 0 is 8x8, 1 is 12x12, 2 is
+  /// 12x6 and 3 has none. At level 0, mode 2 needs geometry 1 and mode 3 needs 1 or 2.
+  std::uint16_t FormatBits;
+  /// The weights among which deblocking variants 1 and 2 choose.
+  DeblockWeightPair DeblockWeightPairs[4];
+  /// Strength of the noise that fills uncoded luma coefficients.
+  std::uint16_t LumaNoiseLevel;
+  /// Strength of the noise that fills uncoded chroma coefficients.
+  std::uint16_t ChromaNoiseLevel;
+  /// Upper bound of the luma DC factor, in units of 1/32.
+  std::uint16_t LumaDcCap;
+  /// Upper bound of the chroma DC factor, in units of 1/32.
+  std::uint16_t ChromaDcCap;
+  /// Modes 1 to 3: bit 1 (luma) and bit 5 (chroma) pick the weighted matrix over the flat one.
+  std::uint32_t MatrixFlags;
+  std::uint8_t Reserved2[4184];
+  /// Mode 0: the luma quantisation matrix, 8 rows (vertical frequencies) of 8.
+  std::int16_t CustomLumaMatrix[64];
+  /// Mode 0: the chroma quantisation matrix, 4 rows (vertical frequencies) of 8.
+  std::int16_t CustomChromaMatrix[32];
+  std::uint8_t Reserved3[175];
+  /// 0 to 3: the block sizes (see the top of this file) and the bitstream syntax.
+  std::uint8_t DecodeMode;
+};
+static_assert(offsetof(PictureHeader, QualityIndex) == 9);
+static_assert(offsetof(PictureHeader, FormatBits) == 18);
+static_assert(offsetof(PictureHeader, DeblockWeightPairs) == 20);
+static_assert(offsetof(PictureHeader, LumaNoiseLevel) == 28);
+static_assert(offsetof(PictureHeader, ChromaNoiseLevel) == 30);
+static_assert(offsetof(PictureHeader, LumaDcCap) == 32);
+static_assert(offsetof(PictureHeader, ChromaDcCap) == 34);
+static_assert(offsetof(PictureHeader, MatrixFlags) == 36);
+static_assert(offsetof(PictureHeader, CustomLumaMatrix) == 4224);
+static_assert(offsetof(PictureHeader, CustomChromaMatrix) == 4352);
+static_assert(offsetof(PictureHeader, DecodeMode) == 4591);
+static_assert(sizeof(PictureHeader) == 4592);
+
+/// The host's own choices for `PrepareDecodeTables`.
+struct DecodeSettings {
+  std::uint8_t Reserved[399];
+  /// Zero turns the noise fill off, whatever the picture's noise levels.
+  std::uint8_t NoiseFillOn;
+};
+static_assert(offsetof(DecodeSettings, NoiseFillOn) == 399 && sizeof(DecodeSettings) == 400);
+
+/// What `PrepareDecodeTables` derives from a header. Any number of decoders may read one block at
+/// once. Factors are indexed like coefficients; entries past the end of a block are zero.
+struct alignas(16) DecodeTables {
+  /// Dequantisation factors of a luma block.
+  float LumaFactors[144];
+  /// Those of a chroma block, twice, back to back.
+  float ChromaFactors[144];
+  /// Those of a chroma block, with the factors of each horizontal frequency twice, side by side.
+  float ChromaPairFactors[144];
+  /// The same three tables in 16.16 fixed point. A factor of 32768 or more wraps around.
+  std::int32_t LumaFactorsQ16[144];
+  std::int32_t ChromaFactorsQ16[144];
+  std::int32_t ChromaPairFactorsQ16[144];
+  /// Multipliers of the noise fill. Row 5 is neither written nor read.
+  std::uint16_t NoiseAmplitude[26][8];
+};
+static_assert(offsetof(DecodeTables, ChromaFactors) == 576);
+static_assert(offsetof(DecodeTables, ChromaPairFactors) == 1152);
+static_assert(offsetof(DecodeTables, LumaFactorsQ16) == 1728);
+static_assert(offsetof(DecodeTables, ChromaFactorsQ16) == 2304);
+static_assert(offsetof(DecodeTables, ChromaPairFactorsQ16) == 2880);
+static_assert(offsetof(DecodeTables, NoiseAmplitude) == 3456);
+static_assert(sizeof(DecodeTables) == 3872);
+
+// A job is 116 bytes long, which natural alignment would round up to 120.
+#pragma pack(push, 4)
+
+/// State of the xoroshiro128+ generator behind the noise fill. All zeros give no noise.
+struct RandomState {
+  std::uint64_t s0;
+  std::uint64_t s1;
+};
+static_assert(offsetof(RandomState, s1) == 8 && sizeof(RandomState) == 16);
+
+/// One slice: where its bits are and where its output goes. The decoder writes only `RandomState`.
+struct SliceJob {
+  /// Luma samples, luma coefficients or packed records, at the slice's first macroblock.
+  void* LumaOut;
+  /// The first chroma plane (Cb), likewise. Not used for packed records.
+  void* Chroma1Out;
+  /// The second chroma plane (Cr), likewise.
+  void* Chroma2Out;
+  /// Receives the field that follows each macroblock in the stream, at level 0 and at level 1 of
+  /// modes 2 and 3. Rows are `EntrySize` * `EntriesPerRow` bytes apart. Mode 0 stores one byte per
+  /// macroblock, one byte apart; the other modes store `EntrySize` bytes unless `FieldWidth` is 0.
+  ///
+  /// Deblocking variants 1 and 2 read their classes from here: entries of 1 and of 2 bytes
+  /// whatever `EntrySize` is, `EntriesPerRow` to a row. Null is fine for every other decoder.
+  std::uint8_t* MacroblockBytes;
+  /// The picture's header. Needed for samples.
+  const PictureHeader* Header;
+  /// Advanced in place, by a number of steps that depends on the slice's size alone.
+  zenthra::RandomState RandomState;
+  /// Where each substream starts, in bytes from `bitstream`. Mode 0 has only the first.
+  std::uint32_t SubstreamOffsets[4];
+  /// The substreams' sizes in bytes, each below 2^29. Only trailing substreams may be empty.
+  /// Modes 2 and 3 read the first 4 - level of them; mode 1 reads 4, 3, 2 and 1 at levels 0 to 3.
+  std::uint32_t SubstreamSizes[4];
+  std::uint8_t Reserved0[8];
+  /// Width of the slice in macroblocks.
+  std::uint16_t MacroblocksPerRow;
+  /// Height of the slice in macroblocks.
+  std::uint16_t MacroblockRows;
+  std::uint8_t Reserved1[4];
+  /// Bits of the field after each macroblock: 0 to 8 in mode 0, 0 to 32 in the other modes.
+  std::uint8_t FieldWidth;
+  /// Bytes per entry of `MacroblockBytes`, at most 4.
+  std::uint8_t EntrySize;
+  /// Entries per row of `MacroblockBytes`, and records per row of packed coefficients.
+  std::uint16_t EntriesPerRow;
+  /// Coefficient planes: luma macroblock rows are 16 times this many bytes apart.
+  std::uint16_t LumaCoeffAdvance;
+  /// Coefficient planes: chroma macroblock rows are 8 times this many bytes apart.
+  std::uint16_t ChromaCoeffAdvance;
+  /// Samples: from one luma row to the next, in samples; at least the slice's width.
+  std::uint16_t LumaRowStride;
+  /// Samples: the same for both chroma planes.
+  std::uint16_t ChromaRowStride;
+};
+
+#pragma pack(pop)
+
+static_assert(offsetof(SliceJob, Chroma1Out) == 8);
+static_assert(offsetof(SliceJob, Chroma2Out) == 16);
+static_assert(offsetof(SliceJob, MacroblockBytes) == 24);
+static_assert(offsetof(SliceJob, Header) == 32);
+static_assert(offsetof(SliceJob, RandomState) == 40);
+static_assert(offsetof(SliceJob, SubstreamOffsets) == 56);
+static_assert(offsetof(SliceJob, SubstreamSizes) == 72);
+static_assert(offsetof(SliceJob, MacroblocksPerRow) == 96);
+static_assert(offsetof(SliceJob, MacroblockRows) == 98);
+static_assert(offsetof(SliceJob, FieldWidth) == 104);
+static_assert(offsetof(SliceJob, EntrySize) == 105);
+static_assert(offsetof(SliceJob, EntriesPerRow) == 106);
+static_assert(offsetof(SliceJob, LumaCoeffAdvance) == 108);
+static_assert(offsetof(SliceJob, ChromaCoeffAdvance) == 110);
+static_assert(offsetof(SliceJob, LumaRowStride) == 112);
+static_assert(offsetof(SliceJob, ChromaRowStride) == 114);
+static_assert(sizeof(SliceJob) == 116);
+
+/// Decodes one slice. Slices with their own jobs and disjoint outputs may be decoded at once.
+///
+/// The host sees to it that `tables` were prepared for this picture and level, that the substreams
+/// lie inside its buffer at `bitstream`, and that the outputs hold the slice's macroblocks. The
+/// substreams may hold anything and need no margin: no byte outside them is read, and no byte
+/// outside the slice is written.
+///
+/// Returns false, and does not deblock, after the first macroblock in which a code runs past the
+/// end of its substream or is no code word; the macroblocks before it are complete. Also returns
+/// false, with all samples written but not deblocked, when deblocking variant 1 or 2 has edges to
+/// filter and `MacroblockBytes` is null.
+using SliceDecodeFn = bool (*)(SliceJob* job, const DecodeTables* tables,
+                               const std::uint8_t* bitstream);
+
+/// Smooths `plane` in place across horizontal block edges, in wrapping 16-bit arithmetic.
+///
+/// The edges lie above rows `rowBegin`, `rowBegin` + 8, ... below `rowEnd`. At each, the row on
+/// either side is rewritten and two rows on either side are read, so `rowBegin` is at least 2.
+/// Columns go in whole groups of 16 that start at `colBegin`, `colBegin` + 16, ... below `colEnd`.
+/// `stride` is in samples.
+///
+/// The group at column x of the edge at row y has the class byte `classBytes`[x / 16 + (y / 8) *
+/// (`stride` / 16)]: bits 6-7 pick one of the four `weightPairs` for its left half, bits 2-3 one
+/// for its right half.
+using BlockEdgeFilterFn = void (*)(std::uint16_t* plane, std::uint32_t rowBegin,
+                                   std::uint32_t rowEnd, std::uint32_t colBegin,
+                                   std::uint32_t colEnd, std::uint32_t stride,
+                                   const std::uint8_t* classBytes,
+                                   const DeblockWeightPair* weightPairs);
+
+}  // namespace zenthra
