@@ -1,0 +1,69 @@
+// What a converter is built for: its pixel format and its optional stages.
+#pragma once
+
+#include <cstddef>
+
+#include "zenthra/convert.h"
+
+namespace zenthra {
+
+enum class SampleType { kU8, kU16, kFloat };
+enum class PixelOrder { kRgb, kRgba, kBgra, kPlanar };
+
+struct FormatLayout {
+  PixelFormat fourcc;
+  SampleType sample;
+  PixelOrder order;
+
+  constexpr bool IsFloat() const { return sample == SampleType::kFloat; }
+  constexpr int TopCode() const { return sample == SampleType::kU8 ? 0xFF : 0xFFFF; }
+  constexpr size_t SampleSize() const { return IsFloat() ? 4 : sample == SampleType::kU16 ? 2 : 1; }
+  // Bytes from one pixel of a row to the next.
+  constexpr size_t ElementSize() const {
+    return SampleSize() * (order == PixelOrder::kPlanar ? 1 : order == PixelOrder::kRgb ? 3 : 4);
+  }
+};
+
+// In the order of the converter tables.
+inline constexpr FormatLayout kPixelFormats[] = {
+    {Rgba8, SampleType::kU8, PixelOrder::kRgba},
+    {Bgra8, SampleType::kU8, PixelOrder::kBgra},
+    {Rgb16, SampleType::kU16, PixelOrder::kRgb},
+    {Rgba16, SampleType::kU16, PixelOrder::kRgba},
+    {Bgra16, SampleType::kU16, PixelOrder::kBgra},
+    {Rgb16Planar, SampleType::kU16, PixelOrder::kPlanar},
+    {RgbFloat, SampleType::kFloat, PixelOrder::kRgb},
+    {RgbFloatPlanar, SampleType::kFloat, PixelOrder::kPlanar},
+    {BgraFloat, SampleType::kFloat, PixelOrder::kBgra},
+};
+
+struct StageSet {
+  bool lumaChromaBlend = false;
+  bool highlightBlend = false;
+  bool gamutBlend = false;
+  bool meanSaturation = false;  // and video-range expansion, which always follows it
+  bool lut3d = false;
+};
+
+enum class CurveLookup {
+  kInteger,
+  kTruncating,
+  kTruncatingNanHigh,  // a NaN reads the last entry, not the first
+  kInterpolating,
+};
+
+// The stages from the output curve on.
+struct OutputStages {
+  FormatLayout format;
+  CurveLookup curve;
+  bool meanSaturation;
+  bool foldsVideoRange;  // the expansion and the scaling to codes are one multiply and one add
+  bool lut3d;
+};
+
+// Whether the curve's entries can be the output codes themselves.
+constexpr bool TakesIntegerPath(StageSet stages, FormatLayout format) {
+  return !format.IsFloat() && !stages.meanSaturation && !stages.lut3d;
+}
+
+}  // namespace zenthra
