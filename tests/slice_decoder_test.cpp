@@ -1,0 +1,410 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numeric>
+
+#include "support/dct_basis.h"
+#include "support/host_contract.h"
+#include "support/picture_encoder.h"
+#include "support/stream_writer.h"
+#include "tables/code_words.h"
+#include "tests/decoder_model.h"
+#include "tests/test_util.h"
+
+namespace zenthra::test {
+namespace {
+
+using support::SliceWriter;
+using ::testing::Each;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+constexpr Plane kMacroblock[] = {Plane::kLuma, Plane::kLuma, Plane::kChroma, Plane::kChroma};
+constexpr uint8_t kOutputs[] = {kDecodeSamples, kDecodePackedCoefficients,
+                                kDecodeCoefficientPlanes};
+constexpr int16_t kUntouched = 0x5A5A;
+
+struct Decoded {
+  bool ok;
+  std::vector<int16_t> luma, chroma1, chroma2;
+  std::vector<uint8_t> fields;
+  std::array<uint64_t, 2> randomState;
+};
+
+// A slice and all that is needed to decode it. By default there is no noise and every factor is 1,
+// so that coefficients equal their levels.
+struct Slice {
+  Slice(int mode, int level_, int columns, int rows)
+      : level(level_), header(support::MakeHeader(mode, 28)) {
+    job.MacroblocksPerRow = static_cast<uint16_t>(columns);
+    job.MacroblockRows = static_cast<uint16_t>(rows);
+    job.EntrySize = 1;
+    support::SetPitches(job, mode, level, 0);
+    for (int32_t* factors :
+         {tables.LumaFactorsQ16, tables.ChromaFactorsQ16, tables.ChromaPairFactorsQ16}) {
+      std::fill_n(factors, kMaxBlockSize, 1 << 16);
+    }
+  }
+
+  // `putBlock`(writer, macroblock, block) writes each block, and the field after the last.
+  void Write(const std::function<void(SliceWriter&, int, int)>& putBlock) {
+    SliceWriter writer(header.DecodeMode);
+    for (int i = 0; i < 4 * job.MacroblocksPerRow * job.MacroblockRows; ++i)
+      putBlock(writer, i / 4, i % 4);
+    substreams = writer.Finish();
+  }
+
+  // Every buffer has exactly the size that the library asks for, and a guard page beside it.
+  Decoded Decode(uint8_t output, bool withModel = false) const {
+    GuardedArena arena(guard);
+    SliceJob& run = arena.Copy(std::span(&job, 1))[0];
+    run.Header = &header;
+    for (int i = 0; i < kSubstreams; ++i) {
+      const uint8_t* bytes =
+          i < loadedSubstreams ? arena.Copy<uint8_t>(substreams[i]).data() : arena.Base();
+      run.SubstreamOffsets[i] = static_cast<uint32_t>(bytes - arena.Base());
+      run.SubstreamSizes[i] = static_cast<uint32_t>(substreams[i].size());
+    }
+
+    const auto sizes = support::OutputSizesOf(output, header.DecodeMode, level, run);
+    const auto plane = [&](size_t bytes) {
+      return arena.Copy<int16_t>(std::vector(bytes / 2, kUntouched));
+    };
+    const auto luma = plane(sizes.luma), chroma1 = plane(sizes.chroma),
+               chroma2 = plane(sizes.chroma);
+    const auto fields = arena.Copy<uint8_t>(std::vector<uint8_t>(sizes.macroblockBytes, 0x1B));
+    run.LumaOut = luma.data();
+    run.Chroma1Out = chroma1.data();
+    run.Chroma2Out = chroma2.data();
+    run.MacroblockBytes = hasFieldArray ? fields.data() : nullptr;
+
+    const bool ok = withModel ? model::DecodeSlice(output, level, run, tables, arena.Base())
+                              : GetZenthra()->GetSliceDecoder(output, level, &header)(&run, &tables,
+                                                                                      arena.Base());
+    const auto copy = [](auto span) { return std::vector(span.begin(), span.end()); };
+    return {ok,
+            copy(luma),
+            copy(chroma1),
+            copy(chroma2),
+            copy(fields),
+            {run.RandomState.s0, run.RandomState.s1}};
+  }
+
+  int level;
+  PictureHeader header;
+  DecodeTables tables{};
+  SliceJob job{};
+  support::Substreams substreams;
+  int loadedSubstreams = kSubstreams;  // the others have their sizes, but cannot be read
+  bool hasFieldArray = true;
+  GuardedArena::Guard guard = GuardedArena::Guard::kAfter;
+};
+
+void PutDcOnly(SliceWriter& writer, int block, int dcDifference) {
+  writer.BeginBlock(kMacroblock[block], dcDifference);
+  writer.EndBlock();
+}
+
+int RandomLevel(Random& random, int size) {
+  if (size == 0) return 0;
+  return random.Int(1 << (size - 1), (1 << size) - 1) * (random.OneIn(2) ? 1 : -1);
+}
+
+// A wild block uses every code and runs off the end of its scan. A tame one keeps its samples
+// inside their range, where the last bit of the transform shows.
+void PutRandomBlock(SliceWriter& writer, Plane plane, Random& random, bool wild) {
+  writer.BeginBlock(plane, RandomLevel(random, random.Int(0, wild ? 15 : 7)));
+  const int longestRun = random.OneIn(2) ? 0 : random.OneIn(2) ? 2 : kMaxRun;
+  for (int codes = random.Int(0, random.OneIn(2) ? 4 : 150);
+       codes > 0 && !writer.PastLastPosition(); --codes) {
+    const int run = random.Int(0, longestRun);
+    writer.PutAc(run,
+                 RandomLevel(random, random.Int(run == kMaxRun ? 0 : 1, wild ? kMaxAcSize : 6)));
+  }
+  writer.EndBlock();
+}
+
+Slice RandomSlice(int mode, int level, Random& random) {
+  const bool wild = random.OneIn(3);
+  Slice slice(mode, level, random.Int(random.OneIn(8) ? 0 : 1, 4),
+              random.Int(random.OneIn(8) ? 0 : 1, 4));
+  slice.guard = EitherGuard(random);
+  slice.hasFieldArray = !random.OneIn(8);
+  slice.loadedSubstreams = mode == 0 ? 1 : kSubstreams - level;
+
+  PictureHeader& header = slice.header;
+  if (wild) header = random.Garbage<PictureHeader>();
+  header.DecodeMode = static_cast<uint8_t>(mode);
+  header.FormatBits = static_cast<uint16_t>(1 << 3 | random.Int(0, 2) << 1);
+  header.LumaNoiseLevel = static_cast<uint16_t>(random.Int(0, wild ? 65535 : 6000));
+  header.ChromaNoiseLevel = static_cast<uint16_t>(random.Int(0, wild ? 65535 : 6000));
+  header.MatrixFlags = static_cast<uint32_t>(random.Bits());
+  for (int i = 0; i < 4 && !wild; ++i) {
+    header.DeblockWeightPairs[i] = {static_cast<uint8_t>(i + 1), static_cast<uint8_t>(14 - 2 * i)};
+  }
+  const DecodeSettings settings{.Reserved = {}, .NoiseFillOn = 1};
+  GetZenthra()->PrepareDecodeTables(&slice.tables, level, &header, &settings, 0, 0);
+
+  SliceJob& job = slice.job;
+  support::SetPitches(job, mode, level, random.Int(0, 5));
+  job.RandomState = {random.Bits(), random.Bits()};
+  job.FieldWidth = static_cast<uint8_t>(random.OneIn(5) ? 0 : random.Int(1, mode == 0 ? 8 : 32));
+  job.EntrySize = static_cast<uint8_t>(random.Int(1, 4));
+  slice.Write([&](SliceWriter& writer, int, int block) {
+    PutRandomBlock(writer, kMacroblock[block], random, wild);
+    if (block == 3) writer.PutBits(static_cast<uint32_t>(random.Bits()), job.FieldWidth);
+  });
+  return slice;
+}
+
+void ExpectSameAsModel(const Slice& slice, uint8_t output) {
+  SCOPED_TRACE(testing::Message() << "output " << int{output});
+  const Decoded actual = slice.Decode(output), expected = slice.Decode(output, true);
+  EXPECT_EQ(actual.ok, expected.ok);
+  EXPECT_EQ(actual.luma, expected.luma);
+  EXPECT_EQ(actual.chroma1, expected.chroma1);
+  EXPECT_EQ(actual.chroma2, expected.chroma2);
+  EXPECT_EQ(actual.fields, expected.fields);
+  EXPECT_EQ(actual.randomState, expected.randomState);
+}
+
+class EveryModeAndLevel : public testing::TestWithParam<int> {
+ protected:
+  const int mode = GetParam() / kResolutionLevels, level = GetParam() % kResolutionLevels;
+  Random random{static_cast<uint64_t>(GetParam())};
+};
+INSTANTIATE_TEST_SUITE_P(Slices, EveryModeAndLevel,
+                         testing::Range(0, kDecodeModes* kResolutionLevels), [](const auto& cell) {
+                           return "Mode" + std::to_string(cell.param / kResolutionLevels) +
+                                  "Level" + std::to_string(cell.param % kResolutionLevels);
+                         });
+
+TEST_P(EveryModeAndLevel, SoundSlicesMatchTheModel) {
+  for (int i = 0; i < 150 && !HasFailure(); ++i) {
+    const Slice slice = RandomSlice(mode, level, random);
+    EXPECT_TRUE(slice.Decode(kDecodePackedCoefficients).ok);
+    for (const uint8_t output : kOutputs) ExpectSameAsModel(slice, output);
+  }
+}
+
+TEST_P(EveryModeAndLevel, DamagedSlicesMatchTheModel) {
+  int failures = 0;
+  for (int i = 0; i < 150 && !HasFailure(); ++i) {
+    Slice slice = RandomSlice(mode, level, random);
+    std::vector<uint8_t>& bytes = slice.substreams[random.Int(0, slice.loadedSubstreams - 1)];
+    if (bytes.empty()) continue;
+    // An emptied substream makes the next one move down into its slot.
+    slice.loadedSubstreams = kSubstreams;
+    const int at = random.OneIn(8) ? 0 : random.Int(0, static_cast<int>(bytes.size()) - 1);
+    switch (i % 3) {
+      case 0: bytes.resize(at); break;
+      case 1: random.Fill(std::span(bytes).subspan(at)); break;
+      case 2: std::fill(bytes.begin() + at, bytes.end(), 0xFF); break;
+    }
+    failures += !slice.Decode(kDecodePackedCoefficients).ok;
+    for (const uint8_t output : kOutputs) ExpectSameAsModel(slice, output);
+  }
+  EXPECT_GT(failures, 50);
+}
+
+// What coefficient k of one direction adds to sample x.
+double IdealResponse(int mode, int level, Plane plane, int BlockShape::*direction, int k, int x) {
+  const int coded = CoefficientShape(mode, 0, plane).*direction,
+            size = SampleShape(mode, level, plane).*direction;
+  if (mode == 0) {
+    const int merged = coded / size;
+    const support::Basis basis = support::DctBasis(coded);
+    return std::accumulate(&basis[k][x * merged], &basis[k][(x + 1) * merged], 0.0) / merged;
+  }
+  double softening = 1;
+  if (plane == Plane::kLuma && level > 0) {
+    softening = size == 8 && k == 6   ? 0.875
+                : size == 8 && k == 7 ? 0.625
+                : size == 4 && k == 3 ? 0.75
+                                      : 1;
+  }
+  return support::DctBasis(size)[k][x] * std::sqrt(1.0 * size / coded) * softening;
+}
+
+TEST_P(EveryModeAndLevel, SamplesAreTheCosineTransformOfTheCoefficients) {
+  Slice slice(mode, level, 1, 1);
+  slice.Write([&](SliceWriter& writer, int, int block) {
+    std::vector<int> levels(CoefficientShape(mode, 0, kMacroblock[block]).Size());
+    for (int& value : levels) value = random.Int(-400, 400);
+    writer.PutBlock(kMacroblock[block], levels);
+  });
+  const Decoded samples = slice.Decode(kDecodeSamples);
+  if (mode == 0) slice.level = 0;
+  const std::vector<int16_t> record = slice.Decode(kDecodePackedCoefficients).luma;
+
+  const int16_t* coefficients = record.data();
+  for (int block = 0; const Plane plane : kMacroblock) {
+    const BlockShape in = CoefficientShape(mode, level, plane),
+                     out = SampleShape(mode, level, plane);
+    for (int i = 0; i < out.Size(); ++i) {
+      const int y = i / out.width, x = i % out.width;
+      double ideal = plane == Plane::kLuma ? 2048 : 0;
+      for (int k = 0; k < in.Size(); ++k) {
+        ideal += coefficients[k] *
+                 IdealResponse(mode, level, plane, &BlockShape::width, k / in.height, x) *
+                 IdealResponse(mode, level, plane, &BlockShape::height, k % in.height, y);
+      }
+      const int actual = block < 2 ? samples.luma[(2 * y + block) * out.width + x]
+                                   : (block == 2 ? samples.chroma1 : samples.chroma2)[i];
+      ASSERT_NEAR(actual, ideal, 0.505) << "block " << block << ", sample " << i;
+    }
+    coefficients += in.Size();
+    ++block;
+  }
+}
+
+TEST_P(EveryModeAndLevel, BitsThatAreNoCodeWordFailTheSliceAfterTheirMacroblock) {
+  const struct {
+    bool dc;
+    std::string_view digits;
+  } kPatterns[] = {{true, "1111110"},
+                   {true, "1111111111111"},
+                   {false, "1111111110000010"},
+                   {false, "1111111110000011"},
+                   {false, "1111111111111111"}};
+  for (const auto& pattern : kPatterns) {
+    Slice slice(mode, level, 3, 1);
+    slice.Write([&](SliceWriter& writer, int macroblock, int block) {
+      if (macroblock != 1 || block != 0) return PutDcOnly(writer, block, 1);
+      if (!pattern.dc) writer.BeginBlock(Plane::kLuma, 1);
+      writer.PutBits(ParseCodeWord(pattern.digits).bits, static_cast<int>(pattern.digits.size()));
+    });
+    slice.substreams[0].resize(200, 0x28);  // plenty to read, so that it is no overrun
+    const Decoded decoded = slice.Decode(kDecodePackedCoefficients);
+    EXPECT_FALSE(decoded.ok) << pattern.digits;
+    EXPECT_EQ(decoded.luma[0], 1);
+    EXPECT_THAT(std::vector(decoded.luma.end() - support::PackedRecordSize(mode, level),
+                            decoded.luma.end()),
+                Each(kUntouched));
+  }
+}
+
+TEST_P(EveryModeAndLevel, AFieldPastTheEndFailsOnlyIfAMacroblockFollows) {
+  for (const int columns : {1, 2}) {
+    Slice slice(mode, level, 1, 1);
+    slice.Write([](SliceWriter& writer, int, int block) { PutDcOnly(writer, block, 0); });
+    ASSERT_EQ(slice.substreams[0].size(), 3u);  // the last code ends on the last bit
+    slice.job.FieldWidth = 8;
+    slice.job.MacroblocksPerRow = slice.job.EntriesPerRow = static_cast<uint16_t>(columns);
+    EXPECT_EQ(slice.Decode(kDecodePackedCoefficients).ok, columns == 1);
+  }
+}
+
+TEST(SliceDecoder, AnOverrunInOnlyTheFirstBlockFailsTheSlice) {
+  for (const int mode : {1, 2, 3}) {
+    for (const int slot : {1, 2, 3}) {
+      Slice slice(mode, 0, 1, 1);
+      slice.Write([&](SliceWriter& writer, int, int block) {
+        writer.PutBlock(kMacroblock[block], std::vector(block == 0 ? 64 : 1, 100));
+      });
+      slice.substreams[slot].pop_back();
+      EXPECT_FALSE(slice.Decode(kDecodeSamples).ok) << mode << " " << slot;
+      EXPECT_FALSE(slice.Decode(kDecodePackedCoefficients).ok) << mode << " " << slot;
+    }
+  }
+}
+
+TEST(SliceDecoder, ADcThatAddsUpToTheOverrunSentinelIsNoFailure) {
+  constexpr int kColumns = 32770;
+  Slice slice(1, 3, kColumns, 1);
+  int64_t left = INT32_MAX;
+  slice.Write([&](SliceWriter& writer, int, int block) {
+    const int64_t difference = block < 2 ? std::min<int64_t>(left, 32767) : 0;
+    left -= difference;
+    PutDcOnly(writer, block, static_cast<int>(difference));
+  });
+  ASSERT_EQ(left, 0);
+  EXPECT_TRUE(slice.Decode(kDecodePackedCoefficients).ok);
+}
+
+TEST(SliceDecoder, Mode1Level3StaysInStepThroughTheCodesOfTheFirstSubstream) {
+  Slice slice(1, 3, 2, 1);
+  slice.Write([](SliceWriter& writer, int, int block) {
+    writer.PutBlock(kMacroblock[block], std::vector{10 + block, 7, -7, 7, -7, 7});
+  });
+  EXPECT_THAT(slice.Decode(kDecodePackedCoefficients).luma,
+              ElementsAre(10, 21, 12, 13, 31, 42, 24, 26));
+}
+
+TEST(SliceDecoder, KnownSamples) {
+  const struct {
+    int mode, level, block, position, value;
+    std::vector<int> firstRow;
+  } kCases[] = {
+      {0, 0, 0, 0, 3, {2048}},
+      {0, 0, 0, 0, 4, {2049}},
+      {0, 0, 0, 1, 100, {2065, 2063, 2058, 2051, 2045, 2038, 2033, 2031}},
+      {0, 0, 2, 0, -100, {-18}},
+      {0, 1, 2, 0, -32767, {-2047}},
+      {0, 2, 2, 0, -32767, {-2048}},
+      {0, 3, 0, 0, -8 * 2050, {0}},
+      {1, 0, 0, 1, 200, {2083, 2077, 2068, 2055, 2041, 2028, 2019, 2013}},
+      {1, 0, 2, 1, 100, {25, 21, 14, 5, -5, -14, -21, -25}},
+      {1, 3, 0, 0, 100, {2061}},
+      {1, 3, 2, 0, 100, {18}},
+      {2, 0, 0, 0, 32767, {4095}},
+      {2, 0, 0, 1, 100, {2060, 2059, 2057, 2055, 2053, 2050, 2046, 2043, 2041, 2039, 2037, 2036}},
+      {2, 0, 2, 1, 100, {17, 15, 13, 10, 6, 2, -2, -6, -10, -13, -15, -17}},
+      {3, 0, 0, 1, 100, {2065, 2063, 2061, 2058, 2054, 2050, 2046, 2042, 2038, 2035, 2033, 2031}},
+  };
+  for (const auto& c : kCases) {
+    Slice slice(c.mode, c.level, 1, 1);
+    slice.Write([&](SliceWriter& writer, int, int block) {
+      std::vector<int> levels(2);
+      if (block == c.block) levels[c.position] = c.value;
+      writer.PutBlock(kMacroblock[block], levels);
+    });
+    Decoded decoded = slice.Decode(kDecodeSamples);
+    std::vector<int16_t>& samples = c.block == 0 ? decoded.luma : decoded.chroma1;
+    samples.resize(c.firstRow.size());
+    EXPECT_THAT(samples, ElementsAreArray(c.firstRow)) << "case " << &c - kCases;
+  }
+}
+
+TEST(SliceDecoder, KnownBitsFactorsAndGeneratorStep) {
+  Slice slice(0, 0, 1, 1);
+  // DC 011 01 is -2; 00 1 and 00 0 are levels 1 and -1; 1010 ends a block. Then three empty blocks
+  // and the field 10110.
+  slice.substreams[0] = {0b01101001, 0b00010100, 0b01010001, 0b01000101, 0b01011000};
+  slice.job.FieldWidth = 5;
+  slice.tables.LumaFactorsQ16[8] = slice.tables.LumaFactorsQ16[1] = 3 << 15;
+  const Decoded decoded = slice.Decode(kDecodeCoefficientPlanes);
+  EXPECT_TRUE(decoded.ok);
+  EXPECT_THAT((std::array{decoded.luma[0], decoded.luma[8], decoded.luma[1], decoded.luma[64]}),
+              ElementsAre(-2, 2, -1, -2));
+  EXPECT_THAT(decoded.fields, ElementsAre(22));
+
+  slice.job.MacroblockRows = 0;
+  slice.job.RandomState = {1, 2};
+  slice.loadedSubstreams = 0;
+  EXPECT_THAT(slice.Decode(kDecodeSamples).randomState,
+              ElementsAre(1ull << 55 ^ 3 ^ 3 << 14, 3ull << 36));
+}
+
+TEST(SliceDecoder, DeblocksAtAnyStrideAndNeedsClassesOnlyToAdapt) {
+  for (const int deblockMode : {0, 1, 3}) {
+    Slice slice(1, 0, 1, 2);
+    slice.header.FormatBits = static_cast<uint16_t>(deblockMode << 1);
+    slice.hasFieldArray = false;
+    slice.job.LumaRowStride = 21;
+    slice.Write([](SliceWriter& writer, int macroblock, int block) {
+      PutDcOnly(writer, block, block != 0 ? 0 : 8 * (macroblock == 0 ? 100 - 2048 : 100));
+    });
+    const Decoded decoded = slice.Decode(kDecodeSamples);
+    const auto at = [&](int row) { return decoded.luma[row * 21 + 15]; };
+    EXPECT_EQ(decoded.ok, deblockMode == 0);
+    EXPECT_THAT((std::array{at(6), at(7), at(8), at(9)}), deblockMode == 0
+                                                              ? ElementsAre(100, 125, 175, 200)
+                                                              : ElementsAre(100, 100, 200, 200));
+  }
+}
+
+}  // namespace
+}  // namespace zenthra::test
