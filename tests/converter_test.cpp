@@ -142,7 +142,7 @@ void RandomizeGeometry(Picture& picture, Random& random) {
   DestRect& rect = picture.rect;
   rect.x = step * random.Int(0, 5);
   rect.y = random.Int(0, 5);
-  rect.width = (blockColor ? 16 : 32) + step * random.Int(0, 40 / step);
+  rect.width = (blockColor ? 16 : 32) + step * random.Int(0, (random.OneIn(4) ? 340 : 40) / step);
   rect.height = blockColor ? 2 * random.Int(1, 3) : random.Int(1, 5);
   picture.stride = static_cast<uint16_t>(rect.x + rect.width + random.Int(4, 9));
 

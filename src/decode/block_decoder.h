@@ -42,13 +42,13 @@ ZENTHRA_INLINE AcCode ReadAcCode(SliceBitReader& reader) {
   static_assert(kShortAcCodeBits <= SliceBitReader::kLookAhead);
   AcCode code = kShortAcCodes[reader.Window() >> (64 - kShortAcCodeBits)];
   reader.Refill();
-  if (code.length == 0) [[unlikely]] {
+  if (code.Length() == 0) [[unlikely]] {
     code = ResolveAcCode(reader.Window());
-    if (code.length == 0) reader.Abandon();
+    if (code.Length() == 0) reader.Abandon();
   }
-  reader.Skip(code.length);
+  reader.Skip(code.Length());
   if (reader.Overrun()) [[unlikely]]
-    return {.step = kEndOfBlock};
+    return {0, kEndOfBlock, 0};
   return code;
 }
 
@@ -74,13 +74,13 @@ ZENTHRA_INLINE bool ReadAcBands(int16_t* block, const int32_t* factors, SliceBit
   SliceBitReader reader = slots[kSlot];
   while (kSyntax.wraps || position < kEnd) {
     const AcCode code = ReadAcCode(reader);
-    position += code.step;
-    if (kSyntax.wraps ? code.step == kEndOfBlock : position >= std::max(kSize, kEnd)) {
+    position += code.Step();
+    if (kSyntax.wraps ? code.Step() == kEndOfBlock : position >= std::max(kSize, kEnd)) {
       slots[kSlot] = reader;
       return !reader.Overrun();
     }
     if constexpr (kSyntax.wraps) position %= kSize;
-    StoreCoefficient<kSyntax>(block, factors, position, code.level);
+    StoreCoefficient<kSyntax>(block, factors, position, code.Level());
   }
   slots[kSlot] = reader;
   if constexpr (kSlot + 1 < kSyntax.slots) {

@@ -35,10 +35,6 @@ ZENTHRA_INLINE F32x8 ToFloat(I32x8 v) { return _mm256_cvtepi32_ps(Raw(v)); }
 
 ZENTHRA_INLINE I32x8 Abs(I32x8 v) { return As<I32x8>(_mm256_abs_epi32(Raw(v))); }
 
-ZENTHRA_INLINE I32x8 Clamp(I32x8 v, int32_t high) {
-  return As<I32x8>(_mm256_min_epi32(_mm256_max_epi32(Raw(v), __m256i{}), Raw(Splat(high))));
-}
-
 // Unlike >>, takes any count: from 32 on, only the sign is left.
 ZENTHRA_INLINE I32x8 ShiftRight(I32x8 v, uint32_t count) {
   return As<I32x8>(_mm256_srav_epi32(Raw(v), Raw(Splat(static_cast<int32_t>(count)))));

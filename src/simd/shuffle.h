@@ -105,7 +105,22 @@ ZENTHRA_INLINE I32x8 OddWords(U16x16 v) { return As<I32x8>(_mm256_srli_epi32(Raw
 // table[index] for a table of 32-bit values.
 template <class V>
 ZENTHRA_INLINE V Gather(const void* table, I32x8 index) {
-  return As<V>(_mm256_i32gather_epi32(static_cast<const int*>(table), Raw(index), 4));
+  // If GCC knows that the mask is full, it does not clear the destination, and the gather then
+  // waits for whatever wrote that register last.
+  __m256i all = _mm256_set1_epi32(-1);
+  asm("" : "+x"(all));
+  return As<V>(
+      _mm256_mask_i32gather_epi32(__m256i{}, static_cast<const int*>(table), Raw(index), all, 4));
+}
+
+// table[index] and table[index + 1]. Gathering them as pairs takes half as many loads.
+ZENTHRA_INLINE std::array<F32x8, 2> GatherNeighbors(const float* table, I32x8 index) {
+  const __m256i order = _mm256_permute4x64_epi64(Raw(index), _MM_SHUFFLE(3, 1, 2, 0));
+  const auto* pairs = reinterpret_cast<const long long*>(table);
+  const auto a = As<__m256>(_mm256_i32gather_epi64(pairs, LowHalf(order), sizeof(float)));
+  const auto b = As<__m256>(_mm256_i32gather_epi64(pairs, HighHalf(order), sizeof(float)));
+  return {_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)),
+          _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))};
 }
 
 }  // namespace zenthra

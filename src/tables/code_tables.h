@@ -13,7 +13,7 @@ constexpr uint32_t TopBits(uint64_t window, int count) {
   return static_cast<uint32_t>(window >> 32 >> (32 - count));
 }
 
-struct Prefix {
+struct alignas(4) Prefix {
   uint8_t length = 0;  // 0: the bits are no code word
   uint8_t size = 0;    // amplitude bits that follow
   uint8_t step = 0;    // AC codes: see AcCode
@@ -46,11 +46,21 @@ class PrefixTable {
   Prefix entries_[kShortEntries + (1 << (kLongest - kOnes))]{};
 };
 
-// A whole AC code, amplitude included.
-struct alignas(4) AcCode {
-  uint8_t length = 0;  // 0: not resolved
-  uint8_t step = 0;    // how far the scan position moves: the run and one, or kEndOfBlock
-  int16_t level = 0;
+// A whole AC code, amplitude included. One word, so that one load fetches it and its length needs
+// no unpacking before it is shifted by.
+class AcCode {
+ public:
+  constexpr AcCode() = default;
+  constexpr AcCode(int length, int step, int level) : bits_(length | step << 8 | level << 16) {}
+
+  // 0 if the code is not resolved.
+  constexpr uint8_t Length() const { return static_cast<uint8_t>(bits_); }
+  // How far the scan position moves: the run and one, or kEndOfBlock.
+  constexpr uint8_t Step() const { return static_cast<uint8_t>(bits_ >> 8); }
+  constexpr int Level() const { return bits_ >> 16; }
+
+ private:
+  int32_t bits_ = 0;
 };
 
 // Leads past the end of every block, so that one test catches both ways in which a block can end.
@@ -79,8 +89,8 @@ constexpr int AmplitudeAt(uint64_t window, int size) {
 
 constexpr AcCode ResolveAcCode(uint64_t window) {
   const Prefix prefix = kAcCodeTable.Find(window);
-  return {static_cast<uint8_t>(prefix.length + prefix.size), prefix.step,
-          static_cast<int16_t>(AmplitudeAt(window << prefix.length, prefix.size))};
+  return {prefix.length + prefix.size, prefix.step,
+          AmplitudeAt(window << prefix.length, prefix.size)};
 }
 
 // Nearly all codes of a picture are this short, and are resolved by a single look-up.
@@ -90,7 +100,7 @@ inline constexpr auto kShortAcCodes = [] {
   std::array<AcCode, 1 << kShortAcCodeBits> codes{};
   for (uint64_t bits = 0; bits < codes.size(); ++bits) {
     const AcCode code = ResolveAcCode(bits << (64 - kShortAcCodeBits));
-    if (code.length <= kShortAcCodeBits) codes[bits] = code;
+    if (code.Length() <= kShortAcCodeBits) codes[bits] = code;
   }
   return codes;
 }();

@@ -8,7 +8,7 @@ namespace zenthra {
 
 template <class Context>
 using RgbOutRowFn = void (*)(const Context& context, std::byte* outRow0, std::byte* outRow1,
-                             PackedPosition sample, PackedPosition color);
+                             PackedPosition sample, PackedPosition color, size_t groups);
 
 // Calls `kernel` for every group of every pair of rows. `Context` is that of either front end.
 template <class Context>

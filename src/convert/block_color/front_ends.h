@@ -10,22 +10,20 @@ namespace zenthra {
 // The places in a 2x2 block, in the order of the host's weights too.
 enum PixelClass { kBottomLeft, kBottomRight, kTopRight, kTopLeft, kPixelClasses };
 
-// A is the pixel's own sample; B and C are its colour.
-struct Components {
-  F32x8 a, b, c;
-};
+// A, B and C of eight pixels: A is the pixel's own sample, B and C are its colour.
+using Components = Channels<F32x8>;
 
 // A group is eight 2x2 blocks side by side: lane j belongs to block j.
 using GroupComponents = std::array<Components, kPixelClasses>;
 
 // B is sited at each block's top-left pixel and C at its bottom-right. Elsewhere they come from the
 // two or four nearest sites.
-GroupComponents InterpolateBlockColor(const RgbOutContext& context, PackedPosition sample,
-                                      PackedPosition color);
+void InterpolateBlockColor(GroupComponents& result, const RgbOutContext& context,
+                           PackedPosition sample, PackedPosition color);
 
 // Colour belongs to a whole block. The output lies one row and one column further in, so that each
 // of its 2x2 quads has four blocks around it.
-GroupComponents InterpolateBlockColorWeighted(const WeightedRgbOutContext& context,
-                                              PackedPosition sample, PackedPosition color);
+void InterpolateBlockColorWeighted(GroupComponents& result, const WeightedRgbOutContext& context,
+                                   PackedPosition sample, PackedPosition color);
 
 }  // namespace zenthra

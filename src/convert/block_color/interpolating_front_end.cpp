@@ -3,9 +3,8 @@
 
 namespace zenthra {
 
-[[gnu::flatten]] GroupComponents InterpolateBlockColor(const RgbOutContext& context,
-                                                       PackedPosition sample,
-                                                       PackedPosition color) {
+[[gnu::flatten]] void InterpolateBlockColor(GroupComponents& result, const RgbOutContext& context,
+                                            PackedPosition sample, PackedPosition color) {
   const auto a = [&](int row, int column) { return CurveValues(context, sample, row, column); };
   const auto p = [&](int row, int column) { return RatioWeight(context, a(row, column)); };
   const auto b = [&](int row, int column) {
@@ -34,10 +33,10 @@ namespace zenthra {
   const F32x8 cTopLeft =
       Quotient(p00 * (cAcross + (cAbove + c(-1, -1))), pAcross + (pAbove + p(-1, -1)));
 
-  return {{{bottomLeft, bBottomLeft, cBottomLeft},
-           {bottomRight, bBottomRight, c00},
-           {topRight, bTopRight, cTopRight},
-           {topLeft, b00, cTopLeft}}};
+  result = {{{bottomLeft, bBottomLeft, cBottomLeft},
+             {bottomRight, bBottomRight, c00},
+             {topRight, bTopRight, cTopRight},
+             {topLeft, b00, cTopLeft}}};
 }
 
 }  // namespace zenthra

@@ -5,11 +5,13 @@
 
 namespace zenthra {
 
-ZENTHRA_INLINE Components LumaChromaBlend(const Components& v, const LumaChromaBlendBlock& params) {
-  const F32x8 d = v.a - params.LumaOffset;
+ZENTHRA_INLINE void LumaChromaBlend(Components& components, const LumaChromaBlendBlock& params) {
+  auto& [a, b, c] = components;
+  const F32x8 d = a - params.LumaOffset;
   const F32x8 ramp = Ramp((d - params.RampStart) * params.RampScale);
   const F32x8 t = Ramp(ramp * params.WeightScale + params.WeightOffset);
-  return {v.a, (d * params.TargetB - v.b) * t + v.b, (d * params.TargetC - v.c) * t + v.c};
+  b = (d * params.TargetB - b) * t + b;
+  c = (d * params.TargetC - c) * t + c;
 }
 
 }  // namespace zenthra

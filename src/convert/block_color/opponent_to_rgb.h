@@ -6,12 +6,13 @@
 
 namespace zenthra {
 
-ZENTHRA_INLINE Rgb OpponentToRgb(const Components& v) {
-  constexpr float kTwoThirds = Pinned(2.0f / 3, 0x3F2AAAAB),
-                  kFourThirds = Pinned(4.0f / 3, 0x3FAAAAAB);
-  const F32x8 t = v.a - v.b * kTwoThirds, u = v.c * kTwoThirds;
-  const Rgb c = {t + v.c * kFourThirds, t - u, (v.a + v.b * kFourThirds) - u};
-  return EachChannel([&](int k) { return ClampNanHigh(c[k], kLinearWhite); });
+ZENTHRA_INLINE void OpponentToRgb(Components& pixels) {
+  constexpr float kTwoThirds = Pinned(2.0f / 3, 0x3F2AAAAB);
+  constexpr float kFourThirds = Pinned(4.0f / 3, 0x3FAAAAAB);
+  const auto [a, b, c] = pixels;
+  const F32x8 t = a - b * kTwoThirds, u = c * kTwoThirds;
+  const Rgb rgb = {t + c * kFourThirds, t - u, (a + b * kFourThirds) - u};
+  pixels = EachChannel([&](int k) { return ClampNanHigh(rgb[k], kLinearWhite); });
 }
 
 }  // namespace zenthra

@@ -22,7 +22,7 @@ ZENTHRA_INLINE F32x8 CurveValues(const RgbOutContext& context, PackedPosition or
     return Load<U16x16>(SampleAt(context.SamplePlane, context.SampleStride, origin, row, from));
   };
   const I32x8 samples = column > 0 ? OddWords(load(column - 1)) : EvenWords(load(column));
-  return ApplySourceCurve<NanKnee::kLinear>(ToFloat(samples), context.SourceCurve);
+  return SourceCurveValue<NanKnee::kLinear>(ToFloat(samples), context.SourceCurve);
 }
 
 // The brightness to which colour is taken to be proportional. A NaN stays one.

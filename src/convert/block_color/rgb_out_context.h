@@ -24,6 +24,7 @@ struct RgbOutContext : StageContext {
   const int16_t* ColorPlaneC;
   uint32_t SampleStride;
   uint32_t ColorPlaneStride;
+  uint32_t ColorColumnsPerGroup;
   zenthra::SourceCurve SourceCurve;
   float BlackLevel;
   float DenominatorFloor;
@@ -39,6 +40,7 @@ struct RgbOutContext : StageContext {
         SampleStride(band.plane0Stride),
         ColorPlaneStride(
             static_cast<uint32_t>(params.ColorPlaneWidth + int64_t{2} * params.ColorOffsetX)),
+        ColorColumnsPerGroup(int32_t{kBlockColorGroupWidth} / params.ColorStepX),
         SourceCurve(params.SourceCurve),
         BlackLevel(params.BlackLevel),
         DenominatorFloor(params.DenominatorFloor),

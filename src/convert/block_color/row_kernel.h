@@ -11,77 +11,74 @@
 
 namespace zenthra {
 
-// The stages between the front end and the output curve, for one class of pixels.
-template <StageSet kStages, PixelClass kClass>
-ZENTHRA_INLINE Rgb ApplyColorStages8(const LumaChromaBlendBlock& lumaChromaBlend,
-                                     const GamutBlendParams& gamutBlend,
-                                     const GainOffsetBlock& gainOffset,
-                                     const HighlightBlendRecord& highlightBlend,
-                                     const DiffMatrix& primaryMatrix, float gamutPivot,
-                                     Components components, const DiffMatrix& secondaryMatrix) {
-  if constexpr (kStages.lumaChromaBlend) components = LumaChromaBlend(components, lumaChromaBlend);
-  Rgb p = OpponentToRgb(components);
-  if constexpr (kStages.highlightBlend) p = HighlightBlend(p, highlightBlend);
-  p = ChannelGainOffset<!kStages.highlightBlend>(p, gainOffset);
-  const Rgb o = DiffMatrix3x2(p, primaryMatrix);
-  if constexpr (kStages.gamutBlend) {
-    constexpr GamutBracket kBracket = kStages.highlightBlend || kClass == kTopLeft
-                                          ? GamutBracket::kFromBlue
-                                          : GamutBracket::kFromMatrix;
-    return GamutBlend<kBracket>(p, o, secondaryMatrix, gamutBlend, gamutPivot);
-  }
-  return o;
-}
+inline constexpr GamutBrackets kTopLeftFromBlue = [] {
+  GamutBrackets brackets;
+  brackets.fill(GamutBracket::kFromMatrix);
+  brackets[kTopLeft] = GamutBracket::kFromBlue;
+  return brackets;
+}();
 
-template <StageSet kStages, PixelClass kLeft, PixelClass kRight>
-ZENTHRA_INLINE Run<F32x8> BlockColorRowToLinear(const RgbOutContext& context,
-                                                const GroupComponents& components) {
-  const auto apply = [&]<PixelClass kClass>() {
-    return ApplyColorStages8<kStages, kClass>(
-        context.LumaChromaBlendParams, context.GamutBlendParams, context.GainOffsetBlock,
-        context.HighlightBlendRecord, context.PrimaryMatrix, context.GamutPivot, components[kClass],
-        context.SecondaryMatrix);
-  };
-  const Rgb even = apply.template operator()<kLeft>(), odd = apply.template operator()<kRight>();
-  const auto zipped = EachChannel([&](int k) { return Zip<32>(even[k], odd[k]); });
-  return {EachChannel([&](int k) { return zipped[k][0]; }),
-          EachChannel([&](int k) { return zipped[k][1]; })};
-}
-
-// One copy serves both front ends and all that may follow the output curve.
+// The stages between the front end and the output curve, which turn every eight pixels of
+// `components` into red, green and blue.
 template <StageSet kStages>
-[[gnu::noinline, gnu::flatten]] PixelGroup BlockColorGroupToLinear(
-    const RgbOutContext& context, const GroupComponents& components) {
-  return {BlockColorRowToLinear<kStages, kTopLeft, kTopRight>(context, components),
-          BlockColorRowToLinear<kStages, kBottomLeft, kBottomRight>(context, components)};
+ZENTHRA_INLINE void ApplyColorStages8(const LumaChromaBlendBlock& lumaChromaBlend,
+                                      const GamutBlendParams& gamutBlend,
+                                      const GainOffsetBlock& gainOffset,
+                                      const HighlightBlendRecord& highlightBlend,
+                                      const DiffMatrix& primaryMatrix, float gamutPivot,
+                                      PixelBatch components, const DiffMatrix& secondaryMatrix) {
+  if constexpr (kStages.lumaChromaBlend) Apply<LumaChromaBlend>(components, lumaChromaBlend);
+  Apply<OpponentToRgb>(components);
+  if constexpr (kStages.highlightBlend) Apply<HighlightBlend>(components, highlightBlend);
+  Apply<ChannelGainOffset<!kStages.highlightBlend>>(components, gainOffset);
+  if constexpr (kStages.gamutBlend) {
+    GamutBlend<kStages.highlightBlend ? kAllFromBlue : kTopLeftFromBlue>(
+        components, primaryMatrix, secondaryMatrix, gamutBlend, gamutPivot);
+  } else {
+    Apply<DiffMatrix3x2>(components, primaryMatrix);
+  }
 }
 
-constexpr OutputStages BlockColorOutputStages(StageSet stages, FormatLayout format) {
-  return {.format = format,
-          .curve = TakesIntegerPath(stages, format)   ? CurveLookup::kInteger
-                   : format.sample == SampleType::kU8 ? CurveLookup::kTruncating
-                                                      : CurveLookup::kInterpolating,
-          .meanSaturation = stages.meanSaturation,
-          .foldsVideoRange = false,
-          .lut3d = stages.lut3d};
+// From the four pixel classes to the runs of the upper and the lower row.
+[[gnu::noinline]] inline void ClassesToRuns(PixelBatch pixels) {
+  for (PixelGroup& group : pixels) {
+    for (int k = 0; k < 3; ++k) {
+      const auto top = Zip<32>(group[kTopLeft][k], group[kTopRight][k]);
+      const auto bottom = Zip<32>(group[kBottomLeft][k], group[kBottomRight][k]);
+      group[0][k] = top[0], group[1][k] = top[1], group[2][k] = bottom[0], group[3][k] = bottom[1];
+    }
+  }
 }
 
-// Converts one group: 16 pixels on each of two rows. The context's type picks the front end.
+constexpr FloatPath BlockColorFloatPath(FormatLayout format) {
+  return {.curve =
+              format.sample == SampleType::kU8 ? CurveForm::kTruncating : CurveForm::kInterpolating,
+          .foldsVideoRange = false};
+}
+
+// Converts consecutive groups of a pair of rows. The context's type picks the front end.
 template <class Context, StageSet kStages, FormatLayout kFormat>
 void RgbOutRowKernel(const Context& context, std::byte* outRow0, std::byte* outRow1,
-                     PackedPosition sample, PackedPosition color) {
-  const GroupComponents components = [&] {
+                     PackedPosition sample, PackedPosition color, size_t groups) {
+  GroupComponents storage[kBatchGroups];
+  const PixelBatch pixels(storage, groups);
+
+  for (GroupComponents& group : pixels) {
     if constexpr (std::is_same_v<Context, WeightedRgbOutContext>) {
-      return InterpolateBlockColorWeighted(context, sample, color);
+      InterpolateBlockColorWeighted(group, context, sample, color);
     } else {
-      return InterpolateBlockColor(context, sample, color);
+      InterpolateBlockColor(group, context, sample, color);
     }
-  }();
-  constexpr StageSet kBeforeCurve{kStages.lumaChromaBlend, kStages.highlightBlend,
-                                  kStages.gamutBlend};
-  PixelGroup pixels = BlockColorGroupToLinear<kBeforeCurve>(context, components);
-  ApplyOutputStages<BlockColorOutputStages(kStages, kFormat)>(
-      context, context.SaturationCoefficient, pixels, {outRow0, outRow1});
+    sample.column += kBlockColorGroupWidth;
+    color.column += context.ColorColumnsPerGroup;
+  }
+  ApplyColorStages8<kStages>(context.LumaChromaBlendParams, context.GamutBlendParams,
+                             context.GainOffsetBlock, context.HighlightBlendRecord,
+                             context.PrimaryMatrix, context.GamutPivot, pixels,
+                             context.SecondaryMatrix);
+  ClassesToRuns(pixels);
+  ApplyOutputStages<kStages, kFormat, BlockColorFloatPath(kFormat)>(
+      pixels, context, context.SaturationCoefficient, {{outRow0, outRow1}, kBlockColorGroupWidth});
 }
 
 }  // namespace zenthra

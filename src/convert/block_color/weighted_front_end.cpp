@@ -40,9 +40,9 @@ ZENTHRA_INLINE Corners WeightedRatios(const RgbOutContext& context, const int16_
 
 }  // namespace
 
-[[gnu::flatten]] GroupComponents InterpolateBlockColorWeighted(const WeightedRgbOutContext& context,
-                                                               PackedPosition sample,
-                                                               PackedPosition color) {
+[[gnu::flatten]] void InterpolateBlockColorWeighted(GroupComponents& result,
+                                                    const WeightedRgbOutContext& context,
+                                                    PackedPosition sample, PackedPosition color) {
   sample.column += context.Params->SampleOffsetX;
   sample.row += context.Params->SampleOffsetY;
 
@@ -67,7 +67,7 @@ ZENTHRA_INLINE Corners WeightedRatios(const RgbOutContext& context, const int16_
       WeightedRatios(context, context.ColorPlaneB, color, context.ColorRatioWeightsB, own, levelsB);
   const Corners c =
       WeightedRatios(context, context.ColorPlaneC, color, context.ColorRatioWeightsC, own, levelsC);
-  return {{{a[0], b[0], c[0]}, {a[1], b[1], c[1]}, {a[2], b[2], c[2]}, {a[3], b[3], c[3]}}};
+  result = {{{a[0], b[0], c[0]}, {a[1], b[1], c[1]}, {a[2], b[2], c[2]}, {a[3], b[3], c[3]}}};
 }
 
 }  // namespace zenthra

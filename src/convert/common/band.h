@@ -1,6 +1,7 @@
 // One call of a converter: its arguments, the check that they are safe, and where its rows go.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 
 #include "zenthra/convert.h"
@@ -39,10 +40,24 @@ inline constexpr uint32_t kBlockColorGroupWidth = 16;
 // table or divide by zero.
 bool CanConvert(const Band& band, FrontEnd frontEnd, const BandLayout& layout);
 
+// The most groups that a driver hands to its row kernel at once.
+inline constexpr size_t kBatchGroups = 6;
+
 // There is no code for a partial group. The first group of a row starts at column 0, and the second
 // starts here, early enough for the last to end with the row.
-constexpr size_t SecondGroupColumn(uint32_t width, uint32_t groupWidth) {
+constexpr uint32_t SecondGroupColumn(uint32_t width, uint32_t groupWidth) {
   return (width - 1) % groupWidth + 1;
+}
+
+// Calls convert(column, groups) for the groups of a row: the first, and the others that start
+// before `limit`.
+void ForEachBatch(uint32_t width, uint32_t groupWidth, int64_t limit, auto convert) {
+  convert(0, 1);
+  for (int64_t column = SecondGroupColumn(width, groupWidth); column < limit;
+       column += kBatchGroups * groupWidth) {
+    const size_t left = (limit - column + groupWidth - 1) / groupWidth;
+    convert(static_cast<uint32_t>(column), std::min(left, kBatchGroups));
+  }
 }
 
 // `row` counts from the top of the rectangle.

@@ -8,8 +8,8 @@ namespace zenthra {
 
 // Without the highlight blend, the channels are clipped at a common white instead.
 template <bool kClipped>
-ZENTHRA_INLINE Rgb ChannelGainOffset(const Rgb& c, const GainOffsetBlock& block) {
-  return EachChannel([&](int k) {
+ZENTHRA_INLINE void ChannelGainOffset(Rgb& c, const GainOffsetBlock& block) {
+  c = EachChannel([&](int k) {
     const F32x8 p = c[k] * block.gain[k] + block.offset[k];
     return kClipped ? Min(p, Splat(kLinearWhite)) : p;
   });

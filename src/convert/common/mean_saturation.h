@@ -5,9 +5,9 @@
 
 namespace zenthra {
 
-ZENTHRA_INLINE Rgb MeanSaturation(const Rgb& c, float k) {
+ZENTHRA_INLINE void MeanSaturation(Rgb& c, float k) {
   const F32x8 rb = c[0] - c[2], gr = c[1] - c[0], bg = c[2] - c[1];
-  return {c[0] + k * (gr - rb), c[1] + k * (bg - gr), c[2] + k * (rb - bg)};
+  c = {c[0] + k * (gr - rb), c[1] + k * (bg - gr), c[2] + k * (rb - bg)};
 }
 
 }  // namespace zenthra

@@ -1,12 +1,17 @@
-// Stores a run of pixels in one of the pixel formats. Each half of the vectors packs its own eight
-// pixels, so nothing has to cross between the halves.
+// Stores pixels in one of the pixel formats. Each half of the vectors packs its own eight pixels of
+// a run, so nothing has to cross between the halves.
 #pragma once
 
-#include "convert/common/pixels.h"
+#include "convert/common/curve_lookup.h"
+#include "convert/common/stage_context.h"
 #include "convert/common/variant.h"
+#include "convert/common/video_range_expand.h"
 #include "simd/shuffle.h"
 
 namespace zenthra {
+
+template <class V>
+using Run = std::array<Channels<V>, 2>;
 
 // Stores the low halves one after the other, and then the high halves.
 template <class V, size_t kCount>
@@ -55,7 +60,7 @@ ZENTHRA_INLINE I32x8 PackBytes(I32x8 first, I32x8 second, I32x8 third) {
 
 // Integer formats, from codes; `planeStride` is in samples.
 template <FormatLayout kFormat>
-ZENTHRA_INLINE void OutputPacker(std::byte* dst, const Run<I32x8>& codes, size_t planeStride) {
+ZENTHRA_INLINE void PackRun(std::byte* dst, const Run<I32x8>& codes, size_t planeStride) {
   constexpr int kFirst = kFormat.order == PixelOrder::kBgra ? 2 : 0, kThird = 2 - kFirst;
   if constexpr (kFormat.sample == SampleType::kU8) {
     StoreRun(dst, std::array{PackBytes(codes[0][kFirst], codes[0][1], codes[0][kThird]),
@@ -78,7 +83,7 @@ ZENTHRA_INLINE void OutputPacker(std::byte* dst, const Run<I32x8>& codes, size_t
 
 // Float formats.
 template <FormatLayout kFormat>
-ZENTHRA_INLINE void OutputPacker(std::byte* dst, const Run<F32x8>& run, size_t planeStride) {
+ZENTHRA_INLINE void PackRun(std::byte* dst, const Run<F32x8>& run, size_t planeStride) {
   if constexpr (kFormat.order == PixelOrder::kPlanar) {
     for (size_t k = 0; k < 3; ++k) {
       StoreRun(dst + k * planeStride * sizeof(float), std::array{run[0][k], run[1][k]});
@@ -88,6 +93,51 @@ ZENTHRA_INLINE void OutputPacker(std::byte* dst, const Run<F32x8>& run, size_t p
   } else {
     const auto pack = [](const Rgb& c) { return Transpose(c[2], c[1], c[0], Splat(1.0f)); };
     StoreRun(dst, Concatenate(pack(run[0]), pack(run[1])));
+  }
+}
+
+// How an integer format gets its codes. Float formats store the values as they are.
+enum class Encoding {
+  kIntegerCurve,  // the pixels have not been through the output curve, whose entries are the codes
+  kFullRange,
+  kVideoRange,  // expanded and scaled in one step, which rounds differently from two
+};
+
+template <FormatLayout kFormat, Encoding kEncoding>
+ZENTHRA_INLINE auto Encode(const Rgb& c, const IntegerCurve& curve) {
+  constexpr int kTop = kFormat.TopCode();
+  if constexpr (kFormat.IsFloat()) {
+    return c;
+  } else if constexpr (kEncoding == Encoding::kIntegerCurve) {
+    return IntegerCurveLookup(c, curve);
+  } else {
+    return EachChannel([&](int k) {
+      const F32x8 scaled =
+          kEncoding == Encoding::kVideoRange ? ExpandedTo<kTop>(c[k]) : c[k] * float{kTop};
+      // Clamped before it is converted, so that no value is too large to come out white.
+      return RoundToEven(ClampNanLow(scaled, kTop));
+    });
+  }
+}
+
+// Where the runs of a batch go: those of its first group, and how far on those of each next one.
+struct BatchDestination {
+  std::array<std::byte*, 2> runs;
+  size_t groupPixels;
+};
+
+template <FormatLayout kFormat, Encoding kEncoding>
+[[gnu::noinline, gnu::flatten]] void OutputPacker(PixelBatch pixels, const StageContext& context,
+                                                  BatchDestination dst) {
+  const IntegerCurve curve(context.IntCurveTable, context.CurveShift);
+  const size_t planeStride = context.OutputPlaneStride;
+  for (size_t offset = 0; const PixelGroup& group : pixels) {
+    for (size_t i = 0; i < dst.runs.size(); ++i) {
+      const std::array run = {Encode<kFormat, kEncoding>(group[2 * i], curve),
+                              Encode<kFormat, kEncoding>(group[2 * i + 1], curve)};
+      PackRun<kFormat>(dst.runs[i] + offset, run, planeStride);
+    }
+    offset += dst.groupPixels * kFormat.ElementSize();
   }
 }
 

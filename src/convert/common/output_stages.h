@@ -10,53 +10,25 @@
 
 namespace zenthra {
 
-template <OutputStages kStages>
-ZENTHRA_INLINE Rgb ApplyFloatCurve(const StageContext& context, float saturation,
-                                   const Rgb& linear) {
-  Rgb c = EachChannel([&](int k) {
-    return FloatCurveLookup<kStages.curve>(linear[k], context.CurveIndexScale,
-                                           context.FloatCurveTable);
-  });
-  if constexpr (kStages.meanSaturation) {
-    c = MeanSaturation(c, saturation);
-    if constexpr (!kStages.foldsVideoRange) c = VideoRangeExpand(c);
-  }
-  return c;
-}
+// What the two kinds of picture do differently here.
+struct FloatPath {
+  CurveForm curve;
+  bool foldsVideoRange;  // into the scaling to codes, where no stage lies between the two
+};
 
-// What the packer takes: codes for the integer formats, the values themselves for the float ones.
-template <OutputStages kStages>
-ZENTHRA_INLINE auto Encode(const StageContext& context, const Rgb& c) {
-  constexpr int kTop = kStages.format.TopCode();
-  if constexpr (kStages.format.IsFloat()) {
-    return c;
-  } else if constexpr (kStages.curve == CurveLookup::kInteger) {
-    return EachChannel(
-        [&](int k) { return IntegerCurveLookup(c[k], context.CurveShift, context.IntCurveTable); });
+template <StageSet kStages, FormatLayout kFormat, FloatPath kPath>
+ZENTHRA_INLINE void ApplyOutputStages(PixelBatch pixels, const StageContext& context,
+                                      const float& saturation, BatchDestination dst) {
+  if constexpr (!kFormat.IsFloat() && !kStages.meanSaturation && !kStages.lut3d) {
+    OutputPacker<kFormat, Encoding::kIntegerCurve>(pixels, context, dst);
   } else {
-    const Rgb scaled = kStages.foldsVideoRange
-                           ? VideoRangeExpand<kTop>(c)
-                           : EachChannel([&](int k) { return c[k] * float{kTop}; });
-    // Clamped before it is converted, so that no value is too large to come out white.
-    return EachChannel([&](int k) { return RoundToEven(ClampNanLow(scaled[k], kTop)); });
-  }
-}
-
-// Writes the group's two runs at `dst`. One copy serves all kernels that end alike.
-template <OutputStages kStages>
-[[gnu::noinline]] void ApplyOutputStages(const StageContext& context, float saturation,
-                                         PixelGroup& pixels, std::array<std::byte*, 2> dst) {
-  if constexpr (kStages.curve != CurveLookup::kInteger) {
-    for (Run<F32x8>& run : pixels) {
-      for (Rgb& c : run) c = ApplyFloatCurve<kStages>(context, saturation, c);
-    }
-  }
-  if constexpr (kStages.lut3d) TetrahedralLut3D(pixels, context.Lut3D, context.Lut3DSize);
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    OutputPacker<kStages.format>(
-        dst[i],
-        std::array{Encode<kStages>(context, pixels[i][0]), Encode<kStages>(context, pixels[i][1])},
-        context.OutputPlaneStride);
+    constexpr bool kFolded = kPath.foldsVideoRange && !kFormat.IsFloat() && !kStages.lut3d;
+    Apply<FloatCurveLookup<kPath.curve>>(pixels, context.CurveIndexScale, context.FloatCurveTable);
+    if constexpr (kStages.meanSaturation) Apply<MeanSaturation>(pixels, saturation);
+    if constexpr (kStages.meanSaturation && !kFolded) Apply<VideoRangeExpand>(pixels);
+    if constexpr (kStages.lut3d) TetrahedralLut3D(pixels, context.Lut3D, context.Lut3DSize);
+    OutputPacker<kFormat, kFolded ? Encoding::kVideoRange : Encoding::kFullRange>(pixels, context,
+                                                                                  dst);
   }
 }
 

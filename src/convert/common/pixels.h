@@ -4,6 +4,9 @@
 // formula that is equal on paper rounds differently.
 #pragma once
 
+#include <span>
+
+#include "convert/common/band.h"
 #include "simd/arithmetic.h"
 
 namespace zenthra {
@@ -13,14 +16,38 @@ template <class V>
 using Channels = std::array<V, 3>;
 using Rgb = Channels<F32x8>;
 
-// Sixteen pixels of a row, in the order that widening and narrowing keep: pixels 0-3 and 8-11, then
-// 4-7 and 12-15. So the low halves hold the first eight pixels and the high halves the others.
-template <class V>
-using Run = std::array<Channels<V>, 2>;
-inline constexpr int kRunPixels = 16;
+// A run is sixteen pixels of a row, in the order that widening and narrowing keep: pixels 0-3 and
+// 8-11, then 4-7 and 12-15. So the low halves hold its first eight pixels, the high halves the
+// rest.
+inline constexpr size_t kRunPixels = 16;
 
-// What one call of a row kernel converts: two runs, side by side or one above the other.
-using PixelGroup = std::array<Run<F32x8>, 2>;
+// A group is two runs, side by side or one above the other.
+inline constexpr size_t kGroupVectors = 4;
+using PixelGroup = std::array<Rgb, kGroupVectors>;
+
+// What one call of a row kernel converts: consecutive groups, kBatchGroups at most.
+using PixelBatch = std::span<PixelGroup>;
+
+// A value for each vector of a batch, such as what one pass leaves for the next.
+template <class T>
+using PerVector = std::array<T, kBatchGroups * kGroupVectors>;
+
+// One pass over a batch: visit(pixels, number of their vector). Taking each pixel through all
+// stages at once would save loads and stores, but makes chains of dependent operations too long for
+// the processor to overlap.
+ZENTHRA_INLINE void EachVector(PixelBatch pixels, auto visit) {
+  for (size_t group = 0; group < pixels.size(); ++group) {
+#pragma GCC unroll 4
+    for (size_t i = 0; i < kGroupVectors; ++i) visit(pixels[group][i], group * kGroupVectors + i);
+  }
+}
+
+// Runs a stage as one pass. All kernels share the one copy of it.
+template <auto kStage, class... Settings>
+[[gnu::noinline, gnu::flatten]] void Apply(PixelBatch pixels, const Settings&... settings) {
+  // Copies cannot be changed by a store to the pixels, so they may stay in registers.
+  EachVector(pixels, [=](Rgb& c, size_t) { kStage(c, settings...); });
+}
 
 // {stage(0), stage(1), stage(2)}
 ZENTHRA_INLINE auto EachChannel(auto stage) { return std::array{stage(0), stage(1), stage(2)}; }

@@ -62,16 +62,15 @@ ZENTHRA_INLINE Rgb Interpolate(const Tetrahedra& t, const float* table, int32_t 
 
 }  // namespace
 
-void TetrahedralLut3D(PixelGroup& pixels, const float* table, uint32_t size) {
+[[gnu::flatten]] void TetrahedralLut3D(PixelBatch pixels, const float* table, uint32_t size) {
   const auto side = static_cast<int32_t>(size);
   const std::array<int32_t, 3> steps = {3 * side * side, 3 * side, 3};
 
-  // Two passes, so that the loads of the second do not wait for the arithmetic that addresses them.
-  Tetrahedra tetrahedra[4];
-  for (int i = 0; i < 4; ++i) tetrahedra[i] = Locate(pixels[i / 2][i % 2], side, steps);
-  for (int i = 0; i < 4; ++i) {
-    pixels[i / 2][i % 2] = Interpolate(tetrahedra[i], table, steps[0] + steps[1] + steps[2]);
-  }
+  PerVector<Tetrahedra> tetrahedra;
+  EachVector(pixels, [&](const Rgb& c, size_t i) { tetrahedra[i] = Locate(c, side, steps); });
+  EachVector(pixels, [&](Rgb& c, size_t i) {
+    c = Interpolate(tetrahedra[i], table, steps[0] + steps[1] + steps[2]);
+  });
 }
 
 }  // namespace zenthra

@@ -6,6 +6,6 @@
 namespace zenthra {
 
 // `table` has `size`^3 points of three floats; no float outside it is read.
-void TetrahedralLut3D(PixelGroup& pixels, const float* table, uint32_t size);
+void TetrahedralLut3D(PixelBatch pixels, const float* table, uint32_t size);
 
 }  // namespace zenthra

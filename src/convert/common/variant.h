@@ -45,25 +45,4 @@ struct StageSet {
   bool lut3d = false;
 };
 
-enum class CurveLookup {
-  kInteger,
-  kTruncating,
-  kTruncatingNanHigh,  // a NaN reads the last entry, not the first
-  kInterpolating,
-};
-
-// The stages from the output curve on.
-struct OutputStages {
-  FormatLayout format;
-  CurveLookup curve;
-  bool meanSaturation;
-  bool foldsVideoRange;  // the expansion and the scaling to codes are one multiply and one add
-  bool lut3d;
-};
-
-// Whether the curve's entries can be the output codes themselves.
-constexpr bool TakesIntegerPath(StageSet stages, FormatLayout format) {
-  return !format.IsFloat() && !stages.meanSaturation && !stages.lut3d;
-}
-
 }  // namespace zenthra

@@ -7,6 +7,7 @@ namespace zenthra {
 
 template <FrontEnd kFrontEnd>
 void ConvertRowBand(const Band& band, BandLayout layout, GroupConvertFn kernel) {
+  constexpr uint32_t kGroup = kLumaChromaGroupWidth;
   if (!CanConvert(band, kFrontEnd, layout)) return;
 
   const GroupConvertContext context(band);
@@ -17,26 +18,22 @@ void ConvertRowBand(const Band& band, BandLayout layout, GroupConvertFn kernel) 
 
   for (uint32_t row = band.firstRow; row < uint32_t{band.firstRow} + band.rowCount; ++row) {
     std::byte* dstRow = DestinationRow(band, layout, row - rect.y);
-    const auto convertGroup = [&](size_t offset) {
+    ForEachBatch(rect.width, kGroup, rect.width, [&](size_t offset, size_t groups) {
       const size_t column = rect.x + offset, at = row * stride + column;
       std::byte* dst = dstRow + offset * layout.elementSize;
       if constexpr (kFrontEnd == FrontEnd::kMosaic) {
-        const size_t chromaAt = row / 2 * (stride / 2) + column / 2;
-        alignas(32) int16_t cb[kLumaChromaGroupWidth], cr[kLumaChromaGroupWidth];
-        InterpolateMosaicChroma(cb, cr, band.plane0 + at, band.plane1 + chromaAt,
-                                band.plane2 + chromaAt, band.plane0Stride, row, floor,
-                                band.params->MosaicPhase);
-        kernel(context, dst, band.plane0 + at, cb, cr);
+        alignas(32) int16_t cb[kBatchGroups * kGroup], cr[kBatchGroups * kGroup];
+        for (size_t i = 0; i < groups * kGroup; i += kGroup) {
+          const size_t chromaAt = row / 2 * (stride / 2) + (column + i) / 2;
+          InterpolateMosaicChroma(cb + i, cr + i, band.plane0 + at + i, band.plane1 + chromaAt,
+                                  band.plane2 + chromaAt, band.plane0Stride, row, floor,
+                                  band.params->MosaicPhase);
+        }
+        kernel(context, dst, band.plane0 + at, cb, cr, groups);
       } else {
-        kernel(context, dst, band.plane0 + at, band.plane1 + at, band.plane2 + at);
+        kernel(context, dst, band.plane0 + at, band.plane1 + at, band.plane2 + at, groups);
       }
-    };
-
-    convertGroup(0);
-    for (size_t offset = SecondGroupColumn(rect.width, kLumaChromaGroupWidth); offset < rect.width;
-         offset += kLumaChromaGroupWidth) {
-      convertGroup(offset);
-    }
+    });
   }
 }
 

@@ -7,7 +7,8 @@
 namespace zenthra {
 
 using GroupConvertFn = void (*)(const GroupConvertContext& context, std::byte* dst,
-                                const uint16_t* luma, const int16_t* cb, const int16_t* cr);
+                                const uint16_t* luma, const int16_t* cb, const int16_t* cr,
+                                size_t groups);
 
 // Calls `kernel` for every group of every row. kFrontEnd is kMosaic or kFullResolution.
 template <FrontEnd kFrontEnd>
