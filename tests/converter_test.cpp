@@ -505,6 +505,20 @@ TEST(UnsafeCalls, WriteNothing) {
   }
 }
 
+TEST(Bands, OtherColorStepsAdvanceByWholeColumnsForEachGroup) {
+  Picture picture(Source::kInterpolating, InfoOf(RgbFloat), 0);
+  picture.rect.width = picture.p.ColumnLimit = picture.p.ColorPlaneWidth = 200;
+  picture.stride = 208;
+  picture.SetPlanes([](int plane, int i) { return plane == 0 ? 1000 : plane == 1 ? i : 0; });
+  picture.p.ColorStepX = 3;
+  const Bytes buffer = picture.Convert();
+  for (int group = 0; group < 12; ++group) {
+    float rgb[3];
+    std::memcpy(rgb, &buffer[(8 + 16 * group) * sizeof rgb], sizeof rgb);
+    EXPECT_NEAR((rgb[2] - rgb[1]) / 4, 8 / 3 + group * (16 / 3), 0.01);
+  }
+}
+
 TEST(Bands, OnlyTheBandAndTheGroupsBeforeTheColumnLimitAreWritten) {
   for (const auto& [limit, columns] : {std::pair{-1, 16}, {8, 16}, {9, 24}, {24, 24}, {25, 40}}) {
     Picture picture(Source::kInterpolating, InfoOf(Rgba8), kBottomUp);

@@ -19,8 +19,9 @@ struct SeparableIdct {
   static constexpr BlockShape kInput = CoefficientShape(kMode, kLevel, kPlane);
   static constexpr BlockShape kCoded = CoefficientShape(kMode, 0, kPlane);
   static constexpr bool kLuma = kPlane == Plane::kLuma;
-  static constexpr auto kScaleH = IdctScales<kInput.width>(kCoded.width, kLuma&& kLevel > 0);
-  static constexpr auto kScaleV = IdctScales<kInput.height>(kCoded.height, kLuma&& kLevel > 0);
+  static constexpr bool kSoftened = (kLuma && kLevel > 0);
+  static constexpr auto kScaleH = IdctScales<kInput.width>(kCoded.width, kSoftened);
+  static constexpr auto kScaleV = IdctScales<kInput.height>(kCoded.height, kSoftened);
 
   ZENTHRA_INLINE static auto Horizontal(const Line<kInput.width>& x, int /*v*/) {
     return ScaledInverseDct<kWithoutBias>(x, kScaleH);
@@ -117,8 +118,8 @@ template <MacroblockFormat kFormat, Plane kPlane>
     Line<kIn.width> line;
 #pragma GCC unroll 12
     for (int u = 0; u < kIn.width; ++u) {
-      const int16_t *first = blocks.first + u * kPitch + v,
-                    *second = blocks.second + u * kPitch + v;
+      const int16_t* first = blocks.first + u * kPitch + v;
+      const int16_t* second = blocks.second + u * kPitch + v;
       line[u] = ToFloat(v + 4 <= kIn.height ? LoadSignedWordHalves<4>(first, second)
                                             : LoadSignedWordHalves<kIn.height % 4>(first, second));
     }
@@ -144,9 +145,11 @@ template <MacroblockFormat kFormat, Plane kPlane>
     for (int y = 0; y < kOut.height; ++y) {
       const U16x16 samples = ToSamples(left[y], right[y], kRule);
       const size_t at = y * stride + 4 * strip;
-      whole
-          ? StoreHalves(out.first + at, out.second + at, samples)
-          : StoreHalves<kOut.width % 8 * sizeof(int16_t)>(out.first + at, out.second + at, samples);
+      if (whole) {
+        StoreHalves(out.first + at, out.second + at, samples);
+      } else {
+        StoreHalves<kOut.width % 8 * sizeof(int16_t)>(out.first + at, out.second + at, samples);
+      }
     }
   }
 }

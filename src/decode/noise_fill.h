@@ -104,7 +104,7 @@ ZENTHRA_INLINE void FillBlockNoise(BlockPair blocks, RandomState& state,
                                    const DecodeTables& tables) {
   constexpr const NoiseLayout& kLayout = NoiseLayoutOf(kFormat.mode, kFormat.level, kPlane);
   const NoiseDraw draw = DrawNoise(kLayout, kPlane, state, tables);
-  if constexpr (&kLayout != &kDiscardedLumaNoise) {
+  if constexpr (!kLayout.discarded) {
     StoreNoise<kFormat, kPlane, 0>(blocks.first, draw);
     if constexpr (!kFormat.IsPaired(kPlane)) StoreNoise<kFormat, kPlane, 1>(blocks.second, draw);
   }

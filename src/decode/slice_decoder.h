@@ -31,8 +31,8 @@ ZENTHRA_INLINE void ReadField(SliceBitReader& reader, const SliceJob& job, Macro
 }
 
 template <class Output>
-ZENTHRA_INLINE bool DecodeMacroblocks(SliceJob& job, const DecodeTables& tables,
-                                      const uint8_t* bitstream) {
+ZENTHRA_INLINE bool DecodeMacroblocks(const SliceJob& job, RandomState& random,
+                                      const DecodeTables& tables, const uint8_t* bitstream) {
   constexpr MacroblockFormat kFormat = Output::kFormat;
   constexpr BlockSyntax kLuma = kFormat.Syntax(Plane::kLuma);
   constexpr BlockSyntax kChroma = kFormat.Syntax(Plane::kChroma);
@@ -51,8 +51,8 @@ ZENTHRA_INLINE bool DecodeMacroblocks(SliceJob& job, const DecodeTables& tables,
   for (size_t row = 0; row < job.MacroblockRows; ++row) {
     for (size_t column = 0; column < job.MacroblocksPerRow; ++column) {
       const auto [luma, chroma] = output.Blocks(job, {row, column});
-      FillBlockNoise<kFormat, Plane::kLuma>(luma, job.RandomState, tables);
-      FillBlockNoise<kFormat, Plane::kChroma>(chroma, job.RandomState, tables);
+      FillBlockNoise<kFormat, Plane::kLuma>(luma, random, tables);
+      FillBlockNoise<kFormat, Plane::kChroma>(chroma, random, tables);
 
       lumaDc = DecodeBlock<kLuma>(luma.first, lumaFactors, slots, lumaDc, 0);
       lumaDc = DecodeBlock<kLuma>(luma.second, lumaFactors, slots, lumaDc, 0);
@@ -69,14 +69,14 @@ ZENTHRA_INLINE bool DecodeMacroblocks(SliceJob& job, const DecodeTables& tables,
 }
 
 template <class Output>
-[[gnu::noinline]] bool DecodeSlice(SliceJob* hostJob, const DecodeTables* tables,
+[[gnu::noinline]] bool DecodeSlice(SliceJob* job, const DecodeTables* tables,
                                    const uint8_t* bitstream) {
-  // Work on a copy: the jobs of other threads may share a cache line with the host's record.
-  SliceJob job = *hostJob;
-  NextRandom(job.RandomState);
-  const bool empty = job.MacroblockRows == 0 || job.MacroblocksPerRow == 0;
-  const bool decoded = empty || DecodeMacroblocks<Output>(job, *tables, bitstream);
-  hostJob->RandomState = job.RandomState;
+  // Advanced in a copy: the jobs of other threads may share a cache line with this one.
+  RandomState random = job->RandomState;
+  NextRandom(random);
+  const bool empty = job->MacroblockRows == 0 || job->MacroblocksPerRow == 0;
+  const bool decoded = empty || DecodeMacroblocks<Output>(*job, random, *tables, bitstream);
+  job->RandomState = random;
   return decoded;
 }
 

@@ -38,6 +38,7 @@ struct NoiseLayout {
   int secondBlock;  // how many bytes further on the second block takes its noise
   // [u][v]: the random byte of the first block's coefficient. A smaller block takes the corner.
   std::array<std::array<int8_t, kSide>, kSide> bytes;
+  bool discarded = false;  // the blocks are not written at all
 
   constexpr int ByteAt(int block, int u, int v) const {
     if (u >= kSide || v >= kSide || bytes[u][v] == kNoNoise) return kNoNoise;
@@ -98,7 +99,8 @@ inline constexpr NoiseLayout kChromaNoise2x1 = {4, kShortChromaAmplitudes, 1,
 inline constexpr NoiseLayout kZeroFill = {0, {}, 0, NoiseGrid({})};
 
 // Mode 0 keeps only the luma DC at level 3, but moves the generator on all the same.
-inline constexpr NoiseLayout kDiscardedLumaNoise = {4, kMode0LumaAmplitudes, 0, NoiseGrid({})};
+inline constexpr NoiseLayout kDiscardedLumaNoise = {4, kMode0LumaAmplitudes, 0, NoiseGrid({}),
+                                                    true};
 
 constexpr const NoiseLayout& NoiseLayoutOf(int mode, int level, Plane plane) {
   const int width = CoefficientShape(mode, level, plane).width;

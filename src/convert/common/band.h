@@ -40,7 +40,8 @@ inline constexpr uint32_t kBlockColorGroupWidth = 16;
 // table or divide by zero.
 bool CanConvert(const Band& band, FrontEnd frontEnd, const BandLayout& layout);
 
-// The most groups that a driver hands to its row kernel at once.
+// The most groups that a driver hands to its row kernel at once. Fewer make the passes over them
+// too short; more only take stack.
 inline constexpr size_t kBatchGroups = 6;
 
 // There is no code for a partial group. The first group of a row starts at column 0, and the second
