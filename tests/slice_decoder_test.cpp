@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <numeric>
+#include <utility>
 
 #include "support/dct_basis.h"
 #include "support/host_contract.h"
@@ -228,35 +229,64 @@ double IdealResponse(int mode, int level, Plane plane, int BlockShape::*directio
   return support::DctBasis(size)[k][x] * std::sqrt(1.0 * size / coded) * softening;
 }
 
-TEST_P(EveryModeAndLevel, SamplesAreTheCosineTransformOfTheCoefficients) {
-  Slice slice(mode, level, 1, 1);
-  slice.Write([&](SliceWriter& writer, int, int block) {
-    std::vector<int> levels(CoefficientShape(mode, 0, kMacroblock[block]).Size());
-    for (int& value : levels) value = random.Int(-400, 400);
+// Decodes one row of macroblocks whose coefficients are all random. Calls check(plane,
+// coefficients, samples) for each block.
+void ForEachDenseBlock(int mode, int level, int columns, Random& random, auto check) {
+  Slice slice(mode, level, columns, 1);
+  slice.Write([&](SliceWriter& writer, int macroblock, int block) {
+    std::vector<int> levels(CoefficientShape(mode, level, kMacroblock[block]).Size());
+    for (int& value : levels) value = random.Int(-600, 600);
+    if (macroblock > 0) levels[0] /= 16;  // the differences add up
     writer.PutBlock(kMacroblock[block], levels);
   });
-  const Decoded samples = slice.Decode(kDecodeSamples);
+  const Decoded decoded = slice.Decode(kDecodeSamples);
   if (mode == 0) slice.level = 0;
-  const std::vector<int16_t> record = slice.Decode(kDecodePackedCoefficients).luma;
+  const std::vector<int16_t> records = slice.Decode(kDecodePackedCoefficients).luma;
 
-  const int16_t* coefficients = record.data();
-  for (int block = 0; const Plane plane : kMacroblock) {
-    const BlockShape in = CoefficientShape(mode, level, plane),
-                     out = SampleShape(mode, level, plane);
-    for (int i = 0; i < out.Size(); ++i) {
-      const int y = i / out.width, x = i % out.width;
-      double ideal = plane == Plane::kLuma ? 2048 : 0;
-      for (int k = 0; k < in.Size(); ++k) {
-        ideal += coefficients[k] *
-                 IdealResponse(mode, level, plane, &BlockShape::width, k / in.height, x) *
-                 IdealResponse(mode, level, plane, &BlockShape::height, k % in.height, y);
-      }
-      const int actual = block < 2 ? samples.luma[(2 * y + block) * out.width + x]
-                                   : (block == 2 ? samples.chroma1 : samples.chroma2)[i];
-      ASSERT_NEAR(actual, ideal, 0.505) << "block " << block << ", sample " << i;
+  auto next = records.begin();
+  for (int i = 0; i < 4 * columns && !testing::Test::HasFailure(); ++i) {
+    const int block = i % 4, column = block < 2 ? i / 4 * 2 + block : i / 4;
+    const Plane plane = kMacroblock[block];
+    const BlockShape shape = SampleShape(mode, level, plane);
+    const auto& rows = block < 2 ? decoded.luma : block == 2 ? decoded.chroma1 : decoded.chroma2;
+    std::vector<int> samples;
+    for (size_t at = column * shape.width; at < rows.size(); at += rows.size() / shape.height) {
+      samples.insert(samples.end(), &rows[at], &rows[at] + shape.width);
     }
-    coefficients += in.Size();
-    ++block;
+    const auto first = std::exchange(next, next + CoefficientShape(mode, level, plane).Size());
+    check(plane, std::vector(first, next), samples);
+  }
+}
+
+TEST_P(EveryModeAndLevel, SamplesAreTheCosineTransformOfTheCoefficients) {
+  ForEachDenseBlock(mode, level, 1, random,
+                    [&](Plane plane, const auto& coefficients, const auto& samples) {
+                      const BlockShape in = CoefficientShape(mode, level, plane),
+                                       out = SampleShape(mode, level, plane);
+                      for (int i = 0; i < out.Size(); ++i) {
+                        double ideal = plane == Plane::kLuma ? 2048 : 0;
+                        for (int k = 0; k < in.Size(); ++k) {
+                          ideal += coefficients[k] *
+                                   IdealResponse(mode, level, plane, &BlockShape::width,
+                                                 k / in.height, i % out.width) *
+                                   IdealResponse(mode, level, plane, &BlockShape::height,
+                                                 k % in.height, i / out.width);
+                        }
+                        ASSERT_NEAR(samples[i], ideal, 0.505) << "sample " << i;
+                      }
+                    });
+}
+
+// A sum taken in another order moves only about one sample in 20000.
+TEST_P(EveryModeAndLevel, TransformsRoundAsTheModelDoes) {
+  constexpr int kColumns = 1000;
+  const int size = std::max(SampleShape(mode, level, Plane::kLuma).Size(), 4);
+  for (int samplesSeen = 0; samplesSeen < 150000; samplesSeen += 2 * kColumns * size) {
+    ForEachDenseBlock(mode, level, kColumns, random,
+                      [&](Plane plane, const auto& coefficients, const auto& samples) {
+                        ASSERT_EQ(samples,
+                                  model::InverseTransform(mode, level, plane, coefficients));
+                      });
   }
 }
 
