@@ -143,8 +143,7 @@ struct ConversionParams {
   float BlackLevel;
   /// Gamut blend: subtracted from each channel before saturation and level are measured.
   float GamutPivot;
-  /// Channel k becomes blue + m[k][0] * (red - blue) + m[k][1] * (green - blue), so grey stays
-  /// grey.
+  /// Channel k becomes blue + m[k][0] * (red - blue) + m[k][1] * (green - blue): grey stays grey.
   float PrimaryMatrix[3][2];
   /// The matrix, of the same form, toward which the gamut blend moves.
   float SecondaryMatrix[3][2];
@@ -250,9 +249,8 @@ static_assert(offsetof(DestRect, height) == 12 && sizeof(DestRect) == 16);
 /// Block-colour pictures: the planes are the samples and components B and C, one per 2x2 block,
 /// placed by the offsets in `params`. The width and `firstRow` - `rect` y are even. One more sample
 /// row and column on every side of the band is read, and one more colour row and column:
-/// - interpolating front end: below and to the right in `plane1`, above and to the left in
-/// `plane2`;
-/// - weighted front end: below and to the right in both.
+/// - interpolating front end: below and right in `plane1`, above and left in `plane2`;
+/// - weighted front end: below and right in both.
 ///
 /// A call writes nothing when
 /// - the band is not inside the rectangle;
