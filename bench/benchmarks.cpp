@@ -7,6 +7,7 @@
 
 #include "bench/workloads.h"
 #include "bench/yardsticks.h"
+#include "support/parallel.h"
 
 namespace zenthra::bench {
 namespace {
@@ -20,7 +21,7 @@ constexpr const char* kSourceNames[] = {"mosaic", "full-resolution", "interpolat
 
 double SecondsOf(const Workload& workload) {
   const auto start = std::chrono::steady_clock::now();
-  workload();
+  for (int i = 0; i < workload.pieces; ++i) workload.runPiece(i);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -33,19 +34,18 @@ double Speed(std::vector<double> seconds) {
 // The two sides take turns, so that both meet the same state of the machine. `goal` is the least
 // ratio of our speed to the other's that we want.
 void Add(const std::string& name, MakeWorkload makeOurs, MakeWorkload makeOther = {},
-         double goal = 0) {
+         double goal = 0, int pictures = 1) {
   const auto run = [=](benchmark::State& state) {
-    const Workload ours = makeOurs(), other = makeOther ? makeOther() : [] {};
+    const Workload ours = makeOurs(), other = makeOther ? makeOther() : Workload{};
     std::vector<double> ourSeconds, otherSeconds;
-    ours();
-    other();
+    SecondsOf(ours), SecondsOf(other);  // to warm up
     for ([[maybe_unused]] auto iteration : state) {
       state.SetIterationTime(ourSeconds.emplace_back(SecondsOf(ours)));
       otherSeconds.push_back(SecondsOf(other));
     }
-    state.counters["MP/s"] = Speed(ourSeconds);
+    state.counters["MP/s"] = pictures * Speed(ourSeconds);
     if (makeOther) {
-      state.counters["other_MP/s"] = Speed(otherSeconds);
+      state.counters["other_MP/s"] = pictures * Speed(otherSeconds);
       char ratio[64];
       std::snprintf(ratio, sizeof ratio, "ratio %.2f, goal %.2f",
                     Speed(ourSeconds) / Speed(otherSeconds), goal);
@@ -53,6 +53,23 @@ void Add(const std::string& name, MakeWorkload makeOurs, MakeWorkload makeOther 
     }
   };
   benchmark::RegisterBenchmark(name.c_str(), run)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+// Several pictures to a turn: one alone takes 8 threads little longer than it takes to wake them.
+void AddScaling(const std::string& name, MakeWorkload makeOne) {
+  constexpr int kPictures = 8;
+  const auto on = [=](int threads) -> MakeWorkload {
+    return [=]() -> Workload {
+      const std::vector<Workload> pictures(kPictures, makeOne());
+      const int pieces = pictures[0].pieces;
+      const auto runAll = [=](int) {
+        support::ParallelFor(kPictures * pieces, threads,
+                             [&](int i) { pictures[i / pieces].runPiece(i % pieces); });
+      };
+      return {1, runAll};
+    };
+  };
+  Add("compare/8-threads/" + name, on(8), on(1), 6, kPictures);
 }
 
 std::string NameOf(Source source) { return kSourceNames[static_cast<int>(source)]; }
@@ -88,13 +105,8 @@ void AddComparisons() {
       [=] { return Converting(Source::kFullResolution, rgba, Stages::kWithLut3D); },
       ConversionFloor, 0.18);
 
-  Add(
-      "compare/8-threads/decode", [] { return Decoding(0, 0, kDecodeSamples, 8); },
-      [] { return Decoding(0, 0, kDecodeSamples, 1); }, 6);
-  Add(
-      "compare/8-threads/convert",
-      [=] { return Converting(Source::kMosaic, rgba, Stages::kFixed, 8); },
-      [=] { return Converting(Source::kMosaic, rgba, Stages::kFixed, 1); }, 6);
+  AddScaling("decode", [] { return Decoding(0, 0, kDecodeSamples); });
+  AddScaling("convert", [=] { return Converting(Source::kMosaic, rgba, Stages::kFixed); });
 }
 
 void AddDecoders() {

@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "support/conversion_settings.h"
-#include "support/parallel.h"
 #include "support/test_pictures.h"
 #include "tables/block_shapes.h"
 
@@ -59,7 +58,7 @@ const CodedPicture& CodedScene(int mode) {
   return coded[mode];
 }
 
-Workload Decoding(int mode, int level, uint8_t output, int threads) {
+Workload Decoding(int mode, int level, uint8_t output) {
   const CodedPicture& coded = CodedScene(mode);
   const DecodeSettings settings{.Reserved = {}, .NoiseFillOn = 1};
   DecodeTables tables;
@@ -74,20 +73,17 @@ Workload Decoding(int mode, int level, uint8_t output, int threads) {
   const size_t recordRow = coded.macroblocksPerRow * support::PackedRecordSize(mode, level);
   std::vector<int16_t> records(output == kDecodeSamples ? 0 : recordRow * coded.macroblockRows);
 
-  return [=, &coded]() mutable {
-    support::ParallelFor(static_cast<int>(coded.slices.size()), threads, [&](int i) {
-      const support::CodedSlice& slice = coded.slices[i];
-      SliceJob job = MakeSliceJob(coded, slice);
-      SetSampleOutputs(job, slice, level, picture);
-      if (output != kDecodeSamples) job.LumaOut = &records[slice.firstMacroblockRow * recordRow];
-      if (!decode(&job, &tables, coded.bitstream.data()))
-        throw std::runtime_error("a slice failed");
-    });
+  const auto decodeSlice = [=, &coded](int i) mutable {
+    const support::CodedSlice& slice = coded.slices[i];
+    SliceJob job = MakeSliceJob(coded, slice);
+    SetSampleOutputs(job, slice, level, picture);
+    if (output != kDecodeSamples) job.LumaOut = &records[slice.firstMacroblockRow * recordRow];
+    if (!decode(&job, &tables, coded.bitstream.data())) throw std::runtime_error("a slice failed");
   };
+  return {static_cast<int>(coded.slices.size()), decodeSlice};
 }
 
-Workload Converting(support::Source source, const support::FormatInfo& format, Stages stages,
-                    int threads) {
+Workload Converting(support::Source source, const support::FormatInfo& format, Stages stages) {
   constexpr int kLutSize = 33;
   const LumaChromaPicture& picture =
       ScenePlanes(source == support::Source::kFullResolution ? ChromaLayout::kFullResolution
@@ -104,14 +100,13 @@ Workload Converting(support::Source source, const support::FormatInfo& format, S
       GetConverter(*GetZenthra(), source, format.fourcc, *params, false, stages != Stages::kFixed);
 
   const DestRect rect{0, 0, kWidth, kHeight};
-  return [=, &picture, lut = support::MakeTypicalLut3D(kLutSize),
-          dst = std::vector<uint8_t>(format.BufferSize(rect))]() mutable {
-    support::ParallelFor(kHeight / kBandHeight, threads, [&](int band) {
-      convert(dst.data(), params.get(), &picture.luma.At(0, 0), &picture.cb.At(0, 0),
-              &picture.cr.At(0, 0), &rect, static_cast<uint16_t>(picture.luma.Stride()),
-              static_cast<uint16_t>(band * kBandHeight), kBandHeight, lut.data(), kLutSize);
-    });
+  const auto convertBand = [=, &picture, lut = support::MakeTypicalLut3D(kLutSize),
+                            dst = std::vector<uint8_t>(format.BufferSize(rect))](int band) mutable {
+    convert(dst.data(), params.get(), &picture.luma.At(0, 0), &picture.cb.At(0, 0),
+            &picture.cr.At(0, 0), &rect, static_cast<uint16_t>(picture.luma.Stride()),
+            static_cast<uint16_t>(band * kBandHeight), kBandHeight, lut.data(), kLutSize);
   };
+  return {kHeight / kBandHeight, convertBand};
 }
 
 }  // namespace zenthra::bench

@@ -10,8 +10,11 @@ namespace zenthra::bench {
 
 inline constexpr int kWidth = 3840, kHeight = 2160;
 
-// Works through the picture once. It owns its buffers.
-using Workload = std::function<void()>;
+// One picture's work, in pieces that may run at once. A copy has its own output buffers.
+struct Workload {
+  int pieces;
+  std::function<void(int)> runPiece;
+};
 
 // The least value from `low` to `high` from which on `holds` is true, or `high`.
 int FirstWhere(int low, int high, auto holds) {
@@ -29,10 +32,9 @@ const support::LumaChromaPicture& ScenePlanes(support::ChromaLayout layout);
 const support::CodedPicture& CodedScene(int mode);
 
 // `output` is `kDecodeSamples` or `kDecodePackedCoefficients`.
-Workload Decoding(int mode, int level, uint8_t output, int threads = 1);
+Workload Decoding(int mode, int level, uint8_t output);
 
 enum class Stages { kFixed, kWithLut3D, kAll };
-Workload Converting(support::Source source, const support::FormatInfo& format, Stages stages,
-                    int threads = 1);
+Workload Converting(support::Source source, const support::FormatInfo& format, Stages stages);
 
 }  // namespace zenthra::bench

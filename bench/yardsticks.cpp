@@ -38,12 +38,14 @@ Workload JpegDecoding(size_t bytes) {
   // Of the two qualities around the size, the smaller file: that favours the yardstick.
   const int quality =
       FirstWhere(2, 100, [&](int q) { return CompressScene(q).size() > bytes; }) - 1;
-  return [jpeg = CompressScene(quality),
-          decoder = std::shared_ptr<void>(tjInitDecompress(), tjDestroy),
-          planes = std::vector<uint8_t>(tjBufSizeYUV2(kWidth, 1, kHeight, TJSAMP_420))]() mutable {
-    CheckJpeg(tjDecompressToYUV2(decoder.get(), jpeg.data(), jpeg.size(), planes.data(), kWidth, 1,
-                                 kHeight, 0));
-  };
+  const auto decode =
+      [jpeg = CompressScene(quality),
+       decoder = std::shared_ptr<void>(tjInitDecompress(), tjDestroy),
+       planes = std::vector<uint8_t>(tjBufSizeYUV2(kWidth, 1, kHeight, TJSAMP_420))](int) mutable {
+        CheckJpeg(tjDecompressToYUV2(decoder.get(), jpeg.data(), jpeg.size(), planes.data(), kWidth,
+                                     1, kHeight, 0));
+      };
+  return {1, decode};
 }
 
 Workload ZimgConverting(support::ChromaLayout layout) {
@@ -89,13 +91,13 @@ Workload ZimgConverting(support::ChromaLayout layout) {
   addPlane(0, ScenePlanes(layout).luma, 0);
   addPlane(1, ScenePlanes(layout).cb, 2048);
   addPlane(2, ScenePlanes(layout).cr, 2048);
-  return [=] { graph->process(source, destination, buffers[0].get()); };
+  return {1, [=](int) { graph->process(source, destination, buffers[0].get()); }};
 }
 
 Workload ConversionFloor() {
   const support::LumaChromaPicture& picture = ScenePlanes(support::ChromaLayout::kFullResolution);
-  return [&picture, params = std::shared_ptr(MakeTypicalParams(picture, 255)),
-          dst = std::vector<uint32_t>(kWidth * kHeight)]() mutable {
+  const auto convert = [&picture, params = std::shared_ptr(MakeTypicalParams(picture, 255)),
+                        dst = std::vector<uint32_t>(kWidth * kHeight)](int) mutable {
     const int* curve = reinterpret_cast<const int*>(params->CurveTable.Codes);
     const auto lookUp = [=](const void* samples) {
       const __m256i index =
@@ -113,6 +115,7 @@ Workload ConversionFloor() {
       }
     }
   };
+  return {1, convert};
 }
 
 }  // namespace zenthra::bench
