@@ -13,6 +13,7 @@ namespace zenthra::bench {
 namespace {
 
 using support::ChromaLayout;
+using support::InfoOf;
 using support::kFormatInfos;
 using support::Source;
 using MakeWorkload = std::function<Workload()>;
@@ -82,8 +83,7 @@ void AddComparisons() {
         [=] { return JpegDecoding(CodedScene(mode).bitstream.size()); }, mode == 0 ? 1.1 : 0.9);
   }
 
-  const auto& planar = *std::ranges::find(kFormatInfos, Rgb16Planar, &support::FormatInfo::fourcc);
-  const auto& rgba = *std::ranges::find(kFormatInfos, Rgba8, &support::FormatInfo::fourcc);
+  const support::FormatInfo planar = InfoOf(Rgb16Planar), rgba = InfoOf(Rgba8);
   for (const Source source : support::kSources) {
     const bool full = source == Source::kFullResolution;
     Add(
@@ -128,7 +128,7 @@ void AddConverters() {
   }
   for (const Source source : support::kSources) {
     Add("all-stages/" + NameOf(source),
-        [=] { return Converting(source, kFormatInfos[0], Stages::kAll); });
+        [=] { return Converting(source, InfoOf(Rgba8), Stages::kAll); });
   }
 }
 

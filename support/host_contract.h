@@ -1,6 +1,7 @@
 // Exactly how much memory the public headers ask a host to provide for one call.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -43,6 +44,10 @@ inline constexpr FormatInfo kFormatInfos[] = {
     {Bgra16, "16la", 2, "BGRA", false},   {Rgb16Planar, "16pl", 2, "RGB", true},
     {RgbFloat, "f32s", 4, "RGB", false},  {RgbFloatPlanar, "f32p", 4, "RGB", true},
     {BgraFloat, "f32a", 4, "BGRA", false}};
+
+constexpr FormatInfo InfoOf(PixelFormat fourcc) {
+  return *std::ranges::find(kFormatInfos, fourcc, &FormatInfo::fourcc);
+}
 
 enum class Source { kMosaic, kFullResolution, kInterpolating, kWeighted };
 inline constexpr Source kSources[] = {Source::kMosaic, Source::kFullResolution,

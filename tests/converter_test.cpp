@@ -13,6 +13,7 @@ namespace zenthra::test {
 namespace {
 
 using support::FormatInfo;
+using support::InfoOf;
 using support::kFormatInfos;
 using support::kSources;
 using support::Source;
@@ -32,10 +33,6 @@ enum Option {
   kLumaChroma = 32
 };
 constexpr int kOptionSets = 64;
-
-FormatInfo InfoOf(PixelFormat fourcc) {
-  return *std::ranges::find(kFormatInfos, fourcc, &FormatInfo::fourcc);
-}
 
 // A picture with its settings. By default every stage passes its values on unchanged.
 struct Picture : model::Conversion {

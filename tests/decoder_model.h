@@ -1,5 +1,5 @@
 // Slice decoding in plain scalar code, one bit and one sample at a time. With the library it shares
-// only the block sizes, code words and scans, which tables_test.cpp pins.
+// only the block sizes, and the code words and scans that tables_test.cpp pins.
 #pragma once
 
 #include <vector>

@@ -1,4 +1,4 @@
-// Random values, and buffers that catch a stray access in any build.
+// Random values for the tests.
 #pragma once
 
 #include <algorithm>

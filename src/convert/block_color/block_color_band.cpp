@@ -12,9 +12,7 @@ void ConvertBlockColorBand(const Band& band, BandLayout layout, RgbOutRowFn<Cont
 
   const Context context(band);
   const ConversionParams& params = *band.params;
-  // The weighted front end adds these itself.
-  const uint32_t sampleOffsetX = kWeighted ? 0 : params.SampleOffsetX;
-  const uint32_t sampleOffsetY = kWeighted ? 0 : params.SampleOffsetY;
+  const uint32_t sampleOffsetX = params.SampleOffsetX, sampleOffsetY = params.SampleOffsetY;
   const uint32_t colorOffsetX = params.ColorOffsetX, colorOffsetY = params.ColorOffsetY;
   const uint32_t secondGroup = SecondGroupColumn(band.rect->width, kGroup);
   const uint32_t secondGroupColor = static_cast<int32_t>(secondGroup) / params.ColorStepX;

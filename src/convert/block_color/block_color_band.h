@@ -10,7 +10,7 @@ template <class Context>
 using RgbOutRowFn = void (*)(const Context& context, std::byte* outRow0, std::byte* outRow1,
                              PackedPosition sample, PackedPosition color, size_t groups);
 
-// Calls `kernel` for every group of every pair of rows. `Context` is that of either front end.
+// Calls `kernel` for each batch of each pair of rows. `Context` is that of either front end.
 template <class Context>
 void ConvertBlockColorBand(const Band& band, BandLayout layout, RgbOutRowFn<Context> kernel);
 

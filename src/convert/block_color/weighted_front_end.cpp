@@ -43,9 +43,6 @@ ZENTHRA_INLINE Corners WeightedRatios(const RgbOutContext& context, const int16_
 [[gnu::flatten]] void InterpolateBlockColorWeighted(GroupComponents& result,
                                                     const WeightedRgbOutContext& context,
                                                     PackedPosition sample, PackedPosition color) {
-  sample.column += context.Params->SampleOffsetX;
-  sample.row += context.Params->SampleOffsetY;
-
   Corners a, own, levelsB, levelsC;
 #pragma GCC unroll 4
   for (int block = 0; block < kPixelClasses; ++block) {

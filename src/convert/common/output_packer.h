@@ -37,9 +37,9 @@ ZENTHRA_INLINE std::array<I8x32, 3> InterleaveThree(const Channels<V>& c) {
   constexpr auto kOrders = [] {
     std::array<Channels<ByteOrder>, 3> orders{};
     for (size_t piece = 0; piece < 3; ++piece) {
+      orders[piece].fill(kAllZeroBytes);
       for (size_t i = 0; i < sizeof(V); ++i) {
         const size_t sample = (piece * kHalfBytes + i % kHalfBytes) / kSize;
-        for (ByteOrder& order : orders[piece]) order[i] = kZeroByte;
         orders[piece][sample % 3][i] = static_cast<int8_t>(sample / 3 * kSize + i % kSize);
       }
     }

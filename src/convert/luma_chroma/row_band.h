@@ -10,7 +10,7 @@ using GroupConvertFn = void (*)(const GroupConvertContext& context, std::byte* d
                                 const uint16_t* luma, const int16_t* cb, const int16_t* cr,
                                 size_t groups);
 
-// Calls `kernel` for every group of every row. kFrontEnd is kMosaic or kFullResolution.
+// Calls `kernel` for each batch of each row. kFrontEnd is kMosaic or kFullResolution.
 template <FrontEnd kFrontEnd>
 void ConvertRowBand(const Band& band, BandLayout layout, GroupConvertFn kernel);
 
