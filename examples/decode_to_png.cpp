@@ -177,6 +177,7 @@ void Run(const std::filesystem::path& output, const char* library) {
     const auto now = std::chrono::steady_clock::now();
     std::printf("%-14s %8.2f ms\n", step,
                 std::chrono::duration<double, std::milli>(now - last).count());
+    std::fflush(stdout);  // so that a failure in the next step is reported after this line
     last = now;
   };
 
