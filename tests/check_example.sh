@@ -27,6 +27,9 @@ with_little_room() (
 expect_failure "cannot load the library" "$example" "$dir/out.png" "$dir/missing.so"
 expect_failure "is damaged" "$example" "$dir/out.png" "$truncating_provider"
 expect_failure "cannot write" "$example" "$dir/missing/out.png"
+steps=$("$example" "$dir/missing/out.png" 2>/dev/null || true)
+[[ -z $steps ]] || fail "did this before it found that it cannot write: $steps"
+expect_failure "not a regular file" "$example" "$dir"
 expect_failure "cannot write" with_little_room "$example" "$dir/out.png"
 
 # The largest errors lie between colours of equal luma, where nothing steers the chroma.
