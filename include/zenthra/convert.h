@@ -1,5 +1,6 @@
 // The records and function types of pixel conversion. All layouts are fixed and little-endian; the
-// library never reads a `Reserved` field. Channels 0, 1 and 2 are red, green and blue.
+// library never reads a `Reserved` field. Channels 0, 1 and 2 are red, green and blue. No pointer
+// may be null unless its comment says so.
 //
 // A pixel passes through these stages, the optional ones in brackets:
 //
@@ -129,8 +130,15 @@ struct ConversionParams {
   /// Applied to R, G and B of a luma-chroma picture and to the samples of a block-colour picture.
   zenthra::SourceCurve SourceCurve;
   std::uint8_t Reserved0[4];
-  /// The least denominator when colour is interpolated: 1 to 32767 for mosaic chroma (its integer
-  /// part counts), above 0 for block-colour pictures.
+  /// The least denominator when colour is interpolated, which keeps small differences from steering
+  /// the colour.
+  ///
+  /// Mosaic chroma: 1 to 32767, of which the integer part counts. Across each pair of neighbours,
+  /// the step in chroma follows the step in luma, divided by the larger of this and the luma
+  /// difference between the pair. Luma differences below it, in luma codes, steer the chroma less.
+  ///
+  /// Block colour: above 0. Every sample value less `BlackLevel` that a ratio divides by is first
+  /// raised to at least this, so that ratios stay finite at black.
   float DenominatorFloor;
   /// k: multiplies each channel's distance from the mean of the three by 1 - 3k. Any k but zero and
   /// NaN also turns on the expansion of 16/256..235/256 to 0..1.
@@ -237,7 +245,8 @@ static_assert(offsetof(DestRect, height) == 12 && sizeof(DestRect) == 16);
 ///
 /// `dst` holds all of `rect`, rows tightly packed, whichever band is converted; it needs no
 /// alignment. `plane0` has `plane0Stride` samples per row. `lut3d`, read only by converters chosen
-/// with `use3DTable`, has `lut3dSize`^3 points of three floats, red the slowest axis.
+/// with `use3DTable`, has `lut3dSize`^3 points of three floats, red the slowest axis; the others
+/// take null and 0.
 ///
 /// Nothing is clamped at a picture's edges, so the planes must hold the margins named here.
 ///

@@ -1,5 +1,5 @@
 // The records and function types of slice decoding. All layouts are fixed and little-endian; the
-// library never reads a `Reserved` field.
+// library never reads a `Reserved` field. No pointer may be null unless its comment says so.
 //
 // A macroblock is two luma blocks side by side and one block of each chroma plane. Its size in
 // samples, luma / chroma, by `DecodeMode` and resolution level:
@@ -53,13 +53,22 @@ struct PictureHeader {
   /// 0 to 2 pick variant 0, 1, 2. Variant 0 has fixed weights; 1 and 2 adapt to `MacroblockBytes`.
   ///
   /// Bits 3-4, `BlockGeometry`: the built-in matrices of modes 1 to 3. 0 is 8x8, 1 is 12x12, 2 is
-  /// 12x6 and 3 has none. At level 0, mode 2 needs geometry 1 and mode 3 needs 1 or 2.
+  /// 12x6 and 3 has none. At level 0, mode 2 needs geometry 1 and mode 3 needs 1 or 2. A geometry
+  /// whose matrices do not cover the mode's blocks at the level gets zero factors: its slices
+  /// decode, and succeed, to the noise fill alone, which in samples is a flat mid-grey when the
+  /// noise is off.
+  ///
+  /// Bits 0 and 5 to 15 are not read.
   std::uint16_t FormatBits;
   /// The weights among which deblocking variants 1 and 2 choose.
   DeblockWeightPair DeblockWeightPairs[4];
-  /// Strength of the noise that fills uncoded luma coefficients.
+  /// Strength of the noise that fills uncoded luma coefficients. With A = LumaNoiseLevel * 40 / 119
+  /// (rounded down), a coefficient that takes noise gets a dequantised value of k * A / 1024 or, at
+  /// some positions, k * 2A / 1024, rounded, with k from -26 to 26: at most LumaNoiseLevel / 58.
+  /// From 48743 on, the doubled amplitude wraps around and the noise weakens again.
   std::uint16_t LumaNoiseLevel;
-  /// Strength of the noise that fills uncoded chroma coefficients.
+  /// The same for chroma: k * D / 2048 with D = ChromaNoiseLevel * 80 / 119, at most
+  /// ChromaNoiseLevel / 117; from 48743 on, D wraps around.
   std::uint16_t ChromaNoiseLevel;
   /// Upper bound of the luma DC factor, in units of 1/32.
   std::uint16_t LumaDcCap;
@@ -135,7 +144,7 @@ static_assert(offsetof(RandomState, s1) == 8 && sizeof(RandomState) == 16);
 struct SliceJob {
   /// Luma samples, luma coefficients or packed records, at the slice's first macroblock.
   void* LumaOut;
-  /// The first chroma plane (Cb), likewise. Not used for packed records.
+  /// The first chroma plane (Cb), likewise. Not used, and may be null, for packed records.
   void* Chroma1Out;
   /// The second chroma plane (Cr), likewise.
   void* Chroma2Out;
@@ -144,11 +153,22 @@ struct SliceJob {
   /// macroblock, one byte apart; the other modes store `EntrySize` bytes unless `FieldWidth` is 0.
   ///
   /// Deblocking variants 1 and 2 read their classes from here: entries of 1 and of 2 bytes
-  /// whatever `EntrySize` is, `EntriesPerRow` to a row. Null is fine for every other decoder.
+  /// whatever `EntrySize` is, `EntriesPerRow` to a row.
+  ///
+  /// So it holds at least (`MacroblockRows` - 1) * `EntrySize` * `EntriesPerRow` + (1 in mode 0,
+  /// else `EntrySize`) * `MacroblocksPerRow` bytes for the fields, and for variant n, n *
+  /// ((`MacroblockRows` - 1) * `EntriesPerRow` + `MacroblocksPerRow`) bytes of classes. May be
+  /// null: then no field is stored, and deblocking variants 1 and 2 fail the slice (see
+  /// `SliceDecodeFn`).
   std::uint8_t* MacroblockBytes;
-  /// The picture's header. Needed for samples.
+  /// The picture's header. Read by the sample decoders; may be null for the others.
   const PictureHeader* Header;
-  /// Advanced in place, by a number of steps that depends on the slice's size alone.
+  /// The noise generator, advanced in place: one step at the start, then steps for each macroblock
+  /// decoded, as many as the mode and the level take. A slice that fails stops early.
+  ///
+  /// Slices decoded one after another with one job continue one sequence. A host that decodes
+  /// slices on several threads gives each slice its own starting state, one that depends on the
+  /// slice alone (its index, say), so that the noise does not depend on which thread comes first.
   zenthra::RandomState RandomState;
   /// Where each substream starts, in bytes from `bitstream`. Mode 0 has only the first.
   std::uint32_t SubstreamOffsets[4];
@@ -198,6 +218,7 @@ static_assert(offsetof(SliceJob, ChromaRowStride) == 114);
 static_assert(sizeof(SliceJob) == 116);
 
 /// Decodes one slice. Slices with their own jobs and disjoint outputs may be decoded at once.
+/// Coefficient planes of modes 1 to 3 return true and touch nothing, `RandomState` included.
 ///
 /// The host sees to it that `tables` were prepared for this picture and level, that the substreams
 /// lie inside its buffer at `bitstream`, and that the outputs hold the slice's macroblocks. The
