@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "support/host_contract.h"
 #include "support/picture_encoder.h"
@@ -10,10 +11,12 @@ namespace zenthra::bench {
 
 inline constexpr int kWidth = 3840, kHeight = 2160;
 
-// One picture's work, in pieces that may run at once. A copy has its own output buffers.
+// The work on some whole pictures, in pieces that may run at once. A copy has its own output
+// buffers.
 struct Workload {
   int pieces;
   std::function<void(int)> runPiece;
+  int pictures = 1;
 };
 
 // The least value from `low` to `high` from which on `holds` is true, or `high`.
@@ -33,6 +36,12 @@ const support::CodedPicture& CodedScene(int mode);
 
 // `output` is `kDecodeSamples` or `kDecodePackedCoefficients`.
 Workload Decoding(int mode, int level, uint8_t output);
+
+// As the benchmarks and the tables call it.
+inline std::string NameOf(support::Source source) {
+  constexpr const char* kNames[] = {"mosaic", "full-resolution", "interpolating", "weighted"};
+  return kNames[static_cast<int>(source)];
+}
 
 enum class Stages { kFixed, kWithLut3D, kAll };
 Workload Converting(support::Source source, const support::FormatInfo& format, Stages stages);
