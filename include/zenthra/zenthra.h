@@ -12,13 +12,20 @@
 #include "zenthra/convert.h"
 #include "zenthra/decode.h"
 
+/// `constexpr` on the destructors where C++20 allows it, so that the provider is a constant.
+#if __cpp_constexpr >= 201907L
+#define ZENTHRA_CONSTEXPR_DESTRUCTOR constexpr
+#else
+#define ZENTHRA_CONSTEXPR_DESTRUCTOR
+#endif
+
 namespace zenthra {
 
 /// The provider's second interface, 8 bytes into the object. Its operations do nothing; they hold
 /// their slots (2 to 4, after the two destructor slots) for hosts that call them.
 class SecondaryProviderInterface {
  public:
-  constexpr virtual ~SecondaryProviderInterface() {}
+  ZENTHRA_CONSTEXPR_DESTRUCTOR virtual ~SecondaryProviderInterface() {}
   virtual void ReservedOperation1() const = 0;
   virtual void ReservedOperation2() const = 0;
   virtual void ReservedOperation3() const = 0;
@@ -29,7 +36,7 @@ class SecondaryProviderInterface {
 /// and what it hands out stays valid while the library is loaded.
 class KernelProviderInterface {
  public:
-  constexpr virtual ~KernelProviderInterface() {}
+  ZENTHRA_CONSTEXPR_DESTRUCTOR virtual ~KernelProviderInterface() {}
 
   /// Slot 2. The instruction set of this build as a FourCC: "avx2", 0x61767832.
   virtual std::uint32_t GetSimdLevelTag() const = 0;
@@ -85,7 +92,7 @@ class KernelProviderInterface {
 /// so `dynamic_cast`, `typeid` and `-fsanitize=vptr` do not work on it.
 class KernelProvider : public KernelProviderInterface, public SecondaryProviderInterface {
  public:
-  constexpr ~KernelProvider() override {}
+  ZENTHRA_CONSTEXPR_DESTRUCTOR ~KernelProvider() override {}
 
   /// Slots 9 to 11 of the main interface.
   void ReservedOperation1() const override = 0;
