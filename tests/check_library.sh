@@ -21,5 +21,12 @@ newer=$(objdump -d --no-show-raw-insn "$library" |
   grep -Ecw 'vfn?m(add|sub)\w+|zmm[0-9]+|s[ah][lr]x|rorx|bzhi|andn|bextr|mulx|pext|pdep|lzcnt|movbe' || true)
 [[ $newer == 0 ]] || fail "has $newer instructions beyond AVX2"
 
+# Hosts load libzenthra.so, and what they link to is named by the major version.
+soname=$(objdump -p "$library" | awk '$1 == "SONAME" { print $2 }')
+[[ $soname =~ ^libzenthra\.so\.[0-9]+$ ]] || fail "has the soname '$soname'"
+for link in libzenthra.so "$soname"; do
+  [[ $(dirname "$library")/$link -ef $library ]] || fail "has no link $link beside it"
+done
+
 loaded=$(size "$library" | awk 'NR == 2 { print $4 }')
 ((loaded <= 4 << 20)) || fail "takes $loaded bytes"
