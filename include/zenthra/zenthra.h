@@ -4,7 +4,8 @@
 // A host checks that the processor has AVX2, loads the library and calls `GetZenthra`. The library
 // keeps no state, allocates nothing, starts no thread and takes no lock: every record and buffer is
 // the host's. Results are exact to the bit in the default floating-point environment (round to
-// nearest, subnormals kept).
+// nearest, subnormals kept); a host built with -ffast-math flushes subnormals until it restores
+// that. No pointer argument may be null unless its comment says so.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +52,7 @@ class KernelProviderInterface {
   ///
   /// All factors are zero when the mode or the level is out of range, or when the picture's
   /// `BlockGeometry` has no matrices that cover its blocks. The last two arguments have no effect.
+  /// `tables`, `header` and `settings` may not be null.
   virtual void PrepareDecodeTables(DecodeTables* tables, std::int32_t resolutionLevel,
                                    const PictureHeader* header, const DecodeSettings* settings,
                                    float, float) const = 0;
@@ -61,7 +63,7 @@ class KernelProviderInterface {
   /// if that one is, else `kDecodePackedCoefficients`. Other bits are ignored.
   ///
   /// Returns null for a `DecodeMode` or a level out of range, and for samples of a picture with
-  /// `BlockGeometry` 1 and `DeblockMode` 3.
+  /// `BlockGeometry` 1 and `DeblockMode` 3. `header` may not be null.
   virtual SliceDecodeFn GetSliceDecoder(std::uint8_t flags, std::int32_t resolutionLevel,
                                         const PictureHeader* header) const = 0;
 
