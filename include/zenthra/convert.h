@@ -133,9 +133,10 @@ struct ConversionParams {
   /// The least denominator when colour is interpolated, which keeps small differences from steering
   /// the colour.
   ///
-  /// Mosaic chroma: 1 to 32767, of which the integer part counts. Across each pair of neighbours,
-  /// the step in chroma follows the step in luma, divided by the larger of this and the luma
-  /// difference between the pair. Luma differences below it, in luma codes, steer the chroma less.
+  /// Mosaic chroma: 1 to 32767, of which the integer part counts. Between two neighbours, a pixel's
+  /// chroma moves from their mean along their chroma difference as far as its luma lies from the
+  /// middle of theirs, measured in units of the larger of this and their luma difference. So luma
+  /// differences below it, in luma codes, steer the chroma only part of the way.
   ///
   /// Block colour: above 0. Every sample value less `BlackLevel` that a ratio divides by is first
   /// raised to at least this, so that ratios stay finite at black.
