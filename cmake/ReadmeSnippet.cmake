@@ -1,0 +1,16 @@
+# Writes the README's C++ code block, the first one, to a header of its own, so that the tests and
+# the example hosts compile it as it stands. From a shell:
+#
+#   cmake -DREADME=README.md -DHEADER=readme_snippet.h -P cmake/ReadmeSnippet.cmake
+function(zenthra_write_readme_snippet readme header)
+  file(READ ${readme} text)
+  string(REGEX MATCH "```cpp\n([^`]*)```" block "${text}")
+  file(WRITE ${header} "${CMAKE_MATCH_1}")
+  if(NOT CMAKE_SCRIPT_MODE_FILE)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme})
+  endif()
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  zenthra_write_readme_snippet(${README} ${HEADER})
+endif()
