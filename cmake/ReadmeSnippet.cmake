@@ -1,5 +1,6 @@
-# Writes the README's C++ code block, the first one, to a header of its own, so that the tests and
-# the example hosts compile it as it stands. From a shell:
+# Takes code out of the README, so that the tests and the example hosts use it as it stands.
+#
+# The first C++ block, written to a header of its own. From a shell:
 #
 #   cmake -DREADME=README.md -DHEADER=readme_snippet.h -P cmake/ReadmeSnippet.cmake
 function(zenthra_write_readme_snippet readme header)
@@ -9,6 +10,18 @@ function(zenthra_write_readme_snippet readme header)
   if(NOT CMAKE_SCRIPT_MODE_FILE)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme})
   endif()
+endfunction()
+
+# The line of the CMake block that sets INSTALL_RPATH, without its indentation, in `variable`.
+function(zenthra_read_readme_rpath_line readme variable)
+  file(READ ${readme} text)
+  string(REGEX MATCH "```cmake\n[^`]*\n *(set_target_properties[^\n]*INSTALL_RPATH[^\n]*)\n" block
+         "${text}")
+  if(NOT CMAKE_MATCH_1)
+    message(FATAL_ERROR "${readme} has no CMake block that sets INSTALL_RPATH")
+  endif()
+  set(${variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme})
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE)

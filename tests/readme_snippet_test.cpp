@@ -1,6 +1,8 @@
 // The README's code, held against the example's own steps on a picture of one slice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "examples/host.h"
 #include "readme_snippet.h"
 #include "support/test_pictures.h"
@@ -40,6 +42,36 @@ TEST(Readme, ShowsWhatTheExampleShows) {
 
   job.SubstreamSizes[0] /= 2;
   EXPECT_FALSE(Show(job, coded.bitstream.data(), *params, shown[0].data()));
+}
+
+// What the converter would refuse, or the job's 16-bit strides could not hold, the code does not
+// show. Each slice is sound, so only the refusal can say false.
+TEST(Readme, SaysFalseForWhatItCannotShow) {
+  const KernelProvider& provider = *GetZenthra();
+  const std::unique_ptr<ConversionParams> params = example::MakeParams();
+  const struct {
+    const char* name;
+    int width, height;
+    uint32_t mosaicPhase = 0;
+    bool noRows = false;
+  } cases[] = {{"one macroblock wide", 16, 8},
+               {"stride above 65535", 65536, 8},
+               {"more than 65535 rows", 32, 65536},
+               {"MosaicPhase 4", 32, 8, 4},
+               {"no rows", 32, 8, 0, true}};
+  for (const auto& c : cases) {
+    const support::CodedPicture coded = EncodePicture(
+        provider, support::MakeHeader(0, 12),
+        ToLumaChroma(support::MakeTestCard(c.width, c.height), support::ChromaLayout::kMosaic),
+        c.height / 8);
+    ConversionParams cased = *params;
+    cased.MosaicPhase = c.mosaicPhase;
+    SliceJob job = example::StreamJobOf(coded, 0);
+    if (c.noRows) job.MacroblockRows = 0;
+    std::vector<uint8_t> rgba(size_t(c.width) * c.height * 4, 0xA5);
+    EXPECT_FALSE(Show(job, coded.bitstream.data(), cased, rgba.data())) << c.name;
+    EXPECT_EQ(std::count(rgba.begin(), rgba.end(), 0xA5), std::ssize(rgba)) << c.name;
+  }
 }
 
 }  // namespace
