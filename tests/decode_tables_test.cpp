@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "tables/noise_layouts.h"
 #include "tests/test_util.h"
@@ -99,6 +100,49 @@ TEST(DecodeTables, BuiltinMatrices) {
   // Mode 3 has no vertical frequencies 6 and 7, although its level-1 block has room for them.
   const DecodeTables tall = Prepare(Header(3, 2), 1);
   EXPECT_THAT(std::vector(tall.LumaFactors + 5, tall.LumaFactors + 9), ElementsAre(35, 0, 0, 35));
+}
+
+TEST(DecodeTables, ZeroFactorsByModeLevelAndGeometry) {
+  // [mode][level], a character for each geometry: no factor in the blocks is zero (.), all are
+  // (0), or only those of luma at vertical frequencies 6 and 7 (6).
+  constexpr std::string_view kZeros[kDecodeModes][kResolutionLevels] = {
+      {"....", "....", "....", "...."},
+      {"..60", "...0", "...0", "...0"},
+      {"0.00", "..60", "...0", "...0"},
+      {"0..0", "..60", "...0", "...0"}};
+  // The same for one block, with ? for any other zeros.
+  const auto zeros = [](const float* factors, BlockShape shape) {
+    std::string found, tall;
+    for (int u = 0; u < shape.width; ++u) {
+      for (int v = 0; v < shape.height; ++v) {
+        found += factors[shape.IndexOf(u, v)] == 0 ? '0' : '.';
+        tall += v >= 6 ? '0' : '.';
+      }
+    }
+    return found == std::string(found.size(), '.')   ? '.'
+           : found == std::string(found.size(), '0') ? '0'
+           : found == tall                           ? '6'
+                                                     : '?';
+  };
+  for (int mode = 0; mode < kDecodeModes; ++mode) {
+    for (int level = 0; level < kResolutionLevels; ++level) {
+      for (const uint32_t flags : {0u, ~0u}) {
+        std::string found;
+        for (int geometry = 0; geometry < 4; ++geometry) {
+          PictureHeader header = Header(mode, geometry, flags);
+          std::ranges::fill(header.CustomLumaMatrix, 1);
+          std::ranges::fill(header.CustomChromaMatrix, 1);
+          const DecodeTables tables = Prepare(header, level);
+          const char luma = zeros(tables.LumaFactors, CoefficientShape(mode, level, Plane::kLuma));
+          const char chroma =
+              zeros(tables.ChromaFactors, CoefficientShape(mode, level, Plane::kChroma));
+          found += chroma == (luma == '0' ? '0' : '.') ? luma : '?';
+        }
+        EXPECT_EQ(found, kZeros[mode][level])
+            << "mode " << mode << " level " << level << " flags " << flags;
+      }
+    }
+  }
 }
 
 TEST(DecodeTables, ASingleChromaFactorIsWrittenTwiceInBothLayouts) {

@@ -181,9 +181,9 @@ class SliceModel {
   bool LumaDcOnly() const { return mode_ == 0 && level_ == 3; }
 
   uint64_t NextRandom() {
-    const uint64_t s0 = job_.RandomState.s0, s1 = job_.RandomState.s1, t = s0 ^ s1;
-    job_.RandomState = {std::rotl(s0, 55) ^ t ^ (t << 14), std::rotl(t, 36)};
-    return s0 + s1;
+    const uint64_t output = job_.RandomState.s0 + job_.RandomState.s1;
+    job_.RandomState = NextRandomState(job_.RandomState);
+    return output;
   }
 
   void FillNoise() {
@@ -351,6 +351,11 @@ class SliceModel {
 };
 
 }  // namespace
+
+RandomState NextRandomState(RandomState state) {
+  const uint64_t t = state.s0 ^ state.s1;
+  return {std::rotl(state.s0, 55) ^ t ^ (t << 14), std::rotl(t, 36)};
+}
 
 void FilterRowEdge(uint16_t* below, ptrdiff_t stride, DeblockWeightPair weights) {
   const int a = below[-2 * stride], b = below[-stride], p = below[0], q = below[stride];

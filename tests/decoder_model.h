@@ -17,6 +17,9 @@ bool DecodeSlice(uint8_t output, int level, SliceJob& job, const DecodeTables& t
 std::vector<int> InverseTransform(int mode, int level, Plane plane,
                                   const std::vector<int16_t>& block);
 
+// The noise generator's state one step on.
+RandomState NextRandomState(RandomState state);
+
 // One column of a horizontal edge; `below` is the first sample under it.
 void FilterRowEdge(uint16_t* below, ptrdiff_t stride, DeblockWeightPair weights);
 

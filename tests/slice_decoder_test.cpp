@@ -418,6 +418,69 @@ TEST(SliceDecoder, KnownBitsFactorsAndGeneratorStep) {
               ElementsAre(1ull << 55 ^ 3 ^ 3 << 14, 3ull << 36));
 }
 
+// The steps of the noise generator from `from` to `to`, or -1 if there are more than `limit`.
+int StepsBetween(RandomState from, std::array<uint64_t, 2> to, int limit) {
+  for (int steps = 0; steps <= limit; ++steps) {
+    if (from.s0 == to[0] && from.s1 == to[1]) return steps;
+    from = model::NextRandomState(from);
+  }
+  return -1;
+}
+
+TEST(SliceDecoder, WhichPlanesTakeNoiseAndHowFarTheGeneratorMoves) {
+  // [mode][level]: whether luma and both chroma planes take noise, and the steps per macroblock.
+  const struct {
+    bool luma, chroma;
+    int steps;
+  } kNoise[kDecodeModes][kResolutionLevels] = {
+      {{true, true, 10}, {true, true, 10}, {true, true, 10}, {false, true, 6}},
+      {{true, true, 20}, {true, true, 20}, {true, true, 12}, {false, false, 0}},
+      {{true, true, 20}, {true, true, 20}, {true, true, 20}, {true, true, 12}},
+      {{false, false, 0}, {true, true, 20}, {true, true, 20}, {true, true, 12}}};
+  constexpr int kColumns = 3, kRows = 2;
+  constexpr RandomState kSeed = {0x0123456789ABCDEF, 0xFEDCBA9876543210};
+  for (int mode = 0; mode < kDecodeModes; ++mode) {
+    for (int level = 0; level < kResolutionLevels; ++level) {
+      Slice slice(mode, level, kColumns, kRows);
+      slice.header.LumaNoiseLevel = slice.header.ChromaNoiseLevel = 6000;
+      slice.job.RandomState = kSeed;
+      slice.Write([](SliceWriter& writer, int, int block) { PutDcOnly(writer, block, 0); });
+      for (const uint8_t output : kOutputs) {
+        SCOPED_TRACE(testing::Message()
+                     << "mode " << mode << " level " << level << " output " << int{output});
+        Decoded decoded[2];
+        for (const uint8_t on : {0, 1}) {
+          const DecodeSettings settings{.Reserved = {}, .NoiseFillOn = on};
+          GetZenthra()->PrepareDecodeTables(&slice.tables, level, &slice.header, &settings, 0, 0);
+          decoded[on] = slice.Decode(output);
+        }
+        const auto& [off, on] = decoded;
+        std::array noisy = {on.luma != off.luma, on.chroma1 != off.chroma1,
+                            on.chroma2 != off.chroma2};
+        if (output == kDecodePackedCoefficients) {
+          noisy = {};
+          const size_t record = support::PackedRecordSize(mode, level);
+          const size_t luma =
+              mode == 0 && level == 3 ? 2 : 2 * CoefficientShape(mode, level, Plane::kLuma).Size();
+          for (size_t i = 0; i < on.luma.size(); ++i) {
+            const size_t at = i % record;
+            const int plane = at < luma ? 0 : at < (luma + record) / 2 ? 1 : 2;
+            noisy[plane] |= on.luma[i] != off.luma[i];
+          }
+        }
+
+        const auto& expected = kNoise[mode][level];
+        const bool untouched = output == kDecodeCoefficientPlanes && mode != 0;
+        EXPECT_THAT(noisy, ElementsAre(expected.luma && !untouched, expected.chroma && !untouched,
+                                       expected.chroma && !untouched));
+        const int steps = untouched ? 0 : 1 + kColumns * kRows * expected.steps;
+        EXPECT_EQ(StepsBetween(kSeed, off.randomState, steps), steps);
+        EXPECT_EQ(StepsBetween(kSeed, on.randomState, steps), steps);
+      }
+    }
+  }
+}
+
 TEST(SliceDecoder, DeblocksAtAnyStrideAndNeedsClassesOnlyToAdapt) {
   for (const int deblockMode : {0, 1, 3}) {
     Slice slice(1, 0, 1, 2);

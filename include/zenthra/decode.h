@@ -22,7 +22,8 @@ namespace zenthra {
 
 /// Decoder output: three planes of 16-bit samples. Luma is unsigned, 0 to 4095. Chroma is signed,
 /// -2048 to 2047 (from -2047 in mode 0 at levels 0 and 1). At level 0, and at level 1 of modes 2
-/// and 3, the luma of each slice is deblocked.
+/// and 3, the luma of each slice is deblocked; weights for which 2 * Neighbor + Center exceeds 16
+/// can take the luma beside vertical block edges past 4095.
 inline constexpr std::uint8_t kDecodeSamples = 0x02;
 
 /// Decoder output: one record of signed 16-bit dequantised coefficients per macroblock, the blocks
@@ -52,27 +53,51 @@ struct PictureHeader {
   /// Bits 1-2, `DeblockMode`: 0 to 3 pick deblocking variant 0, 1, 1, 2; with `BlockGeometry` 1,
   /// 0 to 2 pick variant 0, 1, 2. Variant 0 has fixed weights; 1 and 2 adapt to `MacroblockBytes`.
   ///
-  /// Bits 3-4, `BlockGeometry`: the built-in matrices of modes 1 to 3. 0 is 8x8, 1 is 12x12, 2 is
-  /// 12x6 and 3 has none. At level 0, mode 2 needs geometry 1 and mode 3 needs 1 or 2. A geometry
-  /// whose matrices do not cover the mode's blocks at the level gets zero factors: its slices
-  /// decode, and succeed, to the noise fill alone, which in samples is a flat mid-grey when the
-  /// noise is off.
+  /// Bits 3-4, `BlockGeometry`: the built-in matrices of modes 1 to 3; mode 0 ignores it. Their
+  /// luma / chroma sizes are 8x8 / 8x4 for geometry 0, 12x12 / 12x6 for 1 and 12x6 / 12x6 for 2;
+  /// 3 has none. Geometry 2's luma matrices have two more rows, of zeros, for the 8x8 blocks. So
+  /// the factors of `DecodeTables`, inside the blocks, are:
+  ///
+  ///   all zero, luma and chroma     modes 1 to 3 with geometry 3, at every level;
+  ///                                 at level 0, mode 2 with geometry 0 or 2 and mode 3 with 0
+  ///   zero at luma vertical         geometry 2 with mode 1 at level 0, or with mode 2 or 3 at
+  ///   frequencies 6 and 7 only      level 1
+  ///   none zero                     every other header of modes 1 to 3, unless a DC cap is 0
+  ///
+  /// A zero factor turns a coded coefficient into 0, over its noise; a coefficient that is not
+  /// coded keeps its noise. The slice is read, and fails, as any other, so a picture whose factors
+  /// are all zero shows only the noise that its coded coefficients leave. With the noise off its
+  /// samples are luma 2048 and chroma 0, which deblocking keeps where 2 * Neighbor + Center is 16.
   ///
   /// Bits 0 and 5 to 15 are not read.
   std::uint16_t FormatBits;
   /// The weights among which deblocking variants 1 and 2 choose.
   DeblockWeightPair DeblockWeightPairs[4];
-  /// Strength of the noise that fills uncoded luma coefficients. With A = LumaNoiseLevel * 40 / 119
-  /// (rounded down), a coefficient that takes noise gets a dequantised value of k * A / 1024 or, at
-  /// some positions, k * 2A / 1024, rounded, with k from -26 to 26: at most LumaNoiseLevel / 58.
-  /// From 48743 on, the doubled amplitude wraps around and the noise weakens again.
+  /// Strength of the noise that fills uncoded luma coefficients, in the decoders that fill it (see
+  /// `SliceJob::RandomState`). Let A = LumaNoiseLevel * 40 / 119, rounded down. A coefficient that
+  /// takes noise gets the dequantised value k * a / 1024, rounded to nearest with halves up, where
+  /// k is from -26 to 26 (small values are likelier) and a is A or 2A, read as a signed 16-bit
+  /// number. Blocks at most 4 wide take 2A everywhere; wider ones take A at their higher
+  /// frequencies. With M the largest |a| in a block, its values reach from
+  /// -((13 * M + 255) / 512) to (13 * M + 256) / 512, each rounded down.
+  ///
+  /// Below level 48743, M is 2A: the values are 0 up to level 29, and at most
+  /// (LumaNoiseLevel + 28) / 58, rounded down, which never exceeds 832. At 48743, 2A reaches 32768
+  /// and wraps around: from there on a is 2A - 65536, which turns the sign of each such value over.
+  /// Its magnitude, 65536 - 2A, is 32768 up to level 48745, as much as ever, and then falls, to
+  /// 21480 at 65535; the largest value falls below 832 at 48773. A never wraps: from 64992 on it is
+  /// larger than |2A - 65536|.
   std::uint16_t LumaNoiseLevel;
-  /// The same for chroma: k * D / 2048 with D = ChromaNoiseLevel * 80 / 119, at most
-  /// ChromaNoiseLevel / 117; from 48743 on, D wraps around.
+  /// The same for chroma, with the one amplitude D = ChromaNoiseLevel * 80 / 119, rounded down, at
+  /// every noisy coefficient: k * D / 2048, rounded as for luma. With M = |D|, the values reach
+  /// from -((13 * M + 511) / 1024) to (13 * M + 512) / 1024, each rounded down. Below 48743 that
+  /// is 0 up to level 59, and at most (ChromaNoiseLevel + 57) / 117, rounded down, never above 416.
+  /// D too wraps around at 48743, to D - 65536: the signs turn over, and the magnitude, 65536 - D,
+  /// falls from 48744 on, to 21479 at 65535; the largest value falls below 416 at 48802.
   std::uint16_t ChromaNoiseLevel;
-  /// Upper bound of the luma DC factor, in units of 1/32.
+  /// Upper bound of the luma DC factor, in units of 1/32. 0 makes the DC factor zero.
   std::uint16_t LumaDcCap;
-  /// Upper bound of the chroma DC factor, in units of 1/32.
+  /// Upper bound of the chroma DC factor, in units of 1/32. 0 makes the DC factor zero.
   std::uint16_t ChromaDcCap;
   /// Modes 1 to 3: bit 1 (luma) and bit 5 (chroma) pick the weighted matrix over the flat one.
   std::uint32_t MatrixFlags;
@@ -108,6 +133,7 @@ static_assert(offsetof(DecodeSettings, NoiseFillOn) == 399 && sizeof(DecodeSetti
 
 /// What `PrepareDecodeTables` derives from a header. Any number of decoders may read one block at
 /// once. Factors are indexed like coefficients; entries past the end of a block are zero.
+/// `PictureHeader::FormatBits` tells which headers get zero factors inside the blocks.
 struct alignas(16) DecodeTables {
   /// Dequantisation factors of a luma block.
   float LumaFactors[144];
@@ -163,8 +189,21 @@ struct SliceJob {
   std::uint8_t* MacroblockBytes;
   /// The picture's header. Read by the sample decoders; may be null for the others.
   const PictureHeader* Header;
-  /// The noise generator, advanced in place: one step at the start, then steps for each macroblock
-  /// decoded, as many as the mode and the level take. A slice that fails stops early.
+  /// The noise generator, advanced in place: one step at the start, even for a slice without
+  /// macroblocks, then for each macroblock decoded a number of steps fixed by the mode and the
+  /// level, whether the noise is on or off. A slice that fails stops after the steps of the
+  /// macroblock that fails. The coefficient planes of modes 1 to 3 take no step at all. The planes
+  /// that receive noise (L luma, C both chroma planes) and the steps per macroblock, in samples,
+  /// packed records and the coefficient planes of mode 0 alike:
+  ///
+  ///   mode   level 0    level 1    level 2    level 3
+  ///    0     L C  10    L C  10    L C  10      C   6
+  ///    1     L C  20    L C  20    L C  12     -    0
+  ///    2     L C  20    L C  20    L C  20    L C  12
+  ///    3      -    0    L C  20    L C  20    L C  12
+  ///
+  /// Mode 0 at level 3 draws luma noise all the same and drops it. In mode 1 at level 0 and in
+  /// modes 2 and 3 at level 1, both chroma planes receive the same noise.
   ///
   /// Slices decoded one after another with one job continue one sequence. A host that decodes
   /// slices on several threads gives each slice its own starting state, one that depends on the
