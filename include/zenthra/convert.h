@@ -8,6 +8,50 @@
 //   block-colour picture: source curve, colour interpolation, [luma-chroma blend], to RGB,
 //   then both:            [highlight blend], gain and offset, matrix, [gamut blend], output curve,
 //                         [mean saturation, video-range expansion], [3D table], packing.
+//
+// From the source curve to the output curve, values are linear and white is 65535. No stage clamps
+// a value unless its description says so.
+//
+// Luma-chroma pictures:
+// - Mosaic interpolation: a pixel on a sample's site keeps that sample. Any other pixel
+//   interpolates the two nearest samples in its row or column, steered by luma (see
+//   `DenominatorFloor`); one between four samples takes the mean of its two diagonal
+//   interpolations. Where luma is flat that is the mean of the two or four, rounded half up. The
+//   result is an integer within one of the range of the samples used. That holds for luma 0 to
+//   32767 and chroma -4094 to 4094; beyond them the 16-bit arithmetic can wrap.
+// - To RGB: R = Y - Cb/2 + 3Cr/2, G = Y - (Cb + Cr)/2, B = Y + 3Cb/2 - Cr/2, exactly, each clamped
+//   to 0..4095. So the source curve receives 0 to 4095 in steps of 1/2, and should give 0 to 65535:
+//   for a square law, `QuadA` = 65535 / 4095^2 and the rest 0.
+//
+// Block-colour pictures:
+// - Source curve: each sample, 0 to 65535, becomes its level A, white 65535; each colour sample
+//   becomes a component B or C on the same scale (see `SourceCurve::SignedBias`).
+// - Colour interpolation gives every pixel a B and a C, taking colour to be proportional to
+//   P = max(`DenominatorFloor`, A - `BlackLevel`) nearby:
+//   - interpolating front end: B is sited on the top-left pixel of each block, C on the
+//     bottom-right one. A pixel on a site keeps its block's value; any other gets P * (the sum of
+//     the values at the two nearest sites in its row or column, or at the four diagonal ones) /
+//     (the sum of the P at those sites).
+//   - weighted front end: P * sum(w[j] * value[j]) / sum(w[j] * level[j]) over the four blocks j
+//     around the pixel, w its `PositionWeights` and level[j] the sum of `BlockSumWeights`[i] * P
+//     over the four samples i of block j.
+//   Divisions start from the processor's reciprocal estimate.
+// - To RGB: R = A - 2B/3 + 4C/3, G = A - 2B/3 - 2C/3, B = A + 4B/3 - 2C/3, each clamped to
+//   0..65535; a NaN, such as 0/0 from weights that are all zero, gives 65535.
+//
+// Both:
+// - Highlight blend: see `HighlightBlendSettings`. Gain and offset: see `ChannelOffset`. Matrix:
+//   see `PrimaryMatrix`. Gamut blend: see `GamutBlendParams`.
+// - Output curve: `CurveTable` takes linear values to codes, or to output values, 0 to 1 for the
+//   full range.
+// - Mean saturation and video-range expansion (see `SaturationCoefficient`) work on output values:
+//   v - 3k * (v - the mean of the three), then v * 256/219 - 16/219.
+// - 3D table: the pixel, each channel clamped to 0..0.9999 and multiplied by `lut3dSize` - 1, falls
+//   in a cube of grid points; its fractions in the cube, f1 >= f2 >= f3, order the axes. The result
+//   weighs the four grid points met on the way from the cube's low corner to its high one, one axis
+//   at a time in that order, by 1 - f1, f1 - f2, f2 - f3 and f3. It takes output values, and the
+//   table holds output values.
+// - Packing: see `PixelFormat`.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +60,10 @@
 namespace zenthra {
 
 /// The output layouts. Each value is the FourCC in its comment, first character in the top byte.
-/// Alpha is always opaque. Planes follow each other, each as large as the whole rectangle.
+/// Planes follow each other, each as large as the whole rectangle. Alpha is always opaque: 255,
+/// 65535 or 1. Integer formats store codes: those of `CurveTable::Codes` as they are, or for an
+/// output value v, round-half-even(clamp(v * top, 0, top)) with top 255 or 65535. Float formats
+/// store output values as they are, unclamped.
 enum PixelFormat : std::uint32_t {
   Rgba8 = 0x72676261,           ///< "rgba": 8-bit R, G, B, A
   Bgra8 = 0x62677261,           ///< "bgra": 8-bit B, G, R, A
@@ -30,6 +77,8 @@ enum PixelFormat : std::uint32_t {
 };
 
 /// The curve L that undoes the coding of sample values: a line below `Knee`, a parabola from there.
+/// It takes codes, 0 to 4095 (luma-chroma R, G and B) or 0 to 65535 (block-colour samples), and
+/// should give linear values, white 65535. Nothing clamps what it gives.
 struct SourceCurve {
   float LinearSlope;   ///< L(v) = LinearSlope * v + LinearOffset below the knee.
   float LinearOffset;  ///< See `LinearSlope`.
@@ -37,7 +86,8 @@ struct SourceCurve {
   float QuadB;         ///< See `QuadA`.
   float QuadC;         ///< See `QuadA`.
   float Knee;          ///< Where the line ends.
-  /// A block-colour sample s stands for sign(s) * (Q(4 |s| + Knee) - SignedBias) / 2.
+  /// A block-colour sample s stands for sign(s) * (Q(4 |s| + Knee) - SignedBias) / 2, where the
+  /// sign of 0 is +. So with SignedBias = Q(Knee), 0 stands for 0.
   float SignedBias;
 };
 static_assert(offsetof(SourceCurve, LinearOffset) == 4 && offsetof(SourceCurve, QuadA) == 8);
@@ -50,7 +100,7 @@ static_assert(sizeof(SourceCurve) == 28);
 struct ColorRatioWeights {
   /// For a pixel at 2 * (row parity) + (column parity): the weights of the four blocks around it.
   float PositionWeights[4][4];
-  /// The weights of a block's four samples in that block's value.
+  /// The weights of a block's four samples in that block's level.
   float BlockSumWeights[4];
 };
 static_assert(offsetof(ColorRatioWeights, BlockSumWeights) == 64);
@@ -67,9 +117,12 @@ static_assert(offsetof(BlendStep, Source) == 2 && offsetof(BlendStep, ReferenceW
 static_assert(offsetof(BlendStep, SourceWeight) == 8 && sizeof(BlendStep) == 12);
 
 /// The highlight blend raises channels that are close to clipping toward a level set by the others.
+/// Each step takes base = ReferenceWeight * reference and level = base + (SourceWeight * source -
+/// base) * (1 - r(source)) / 2, and raises a target below the level to target + (level - target) *
+/// r(target). Values are linear.
 struct HighlightBlendSettings {
-  float RampSlope;   ///< A value v is raised by the share clamp(RampSlope * v + RampOffset, 0, 1).
-  float RampOffset;  ///< See `RampSlope`.
+  float RampSlope;                ///< r(v) = clamp(RampSlope * v + RampOffset, 0, 1).
+  float RampOffset;               ///< See `RampSlope`.
   std::int32_t ReferenceChannel;  ///< Read once, before the first step. Clamped to 0 to 2.
   BlendStep Steps[2];             ///< Applied in order; the second sees the first one's result.
 };
@@ -78,13 +131,16 @@ static_assert(offsetof(HighlightBlendSettings, ReferenceChannel) == 8);
 static_assert(offsetof(HighlightBlendSettings, Steps) == 12);
 static_assert(sizeof(HighlightBlendSettings) == 36);
 
-/// The gamut blend moves saturated pixels from the primary matrix's result toward the secondary's.
+/// The gamut blend moves saturated pixels from the primary matrix's result O toward the
+/// secondary's, T: to O + w * (T - O). It measures O less `GamutPivot` in each channel: the sum s
+/// of the three, at least 0.0001, and the saturation sat = (s + largest - 4 * smallest) / (2 s).
+/// Then w = ramp * Strength * (1 - wanted / sat), or 0 where sat <= 0. Nothing clamps w.
 struct GamutBlendParams {
-  float LumaRampSlope;   ///< Fades the blend in by clamp(slope * (R + G + B) + offset, 0, 1).
+  float LumaRampSlope;   ///< ramp = clamp(LumaRampSlope * s + LumaRampOffset, 0, 1).
   float LumaRampOffset;  ///< See `LumaRampSlope`.
-  float SatSlope;        ///< Above the knee, saturation s is wanted at SatSlope * s + SatOffset.
+  float SatSlope;        ///< wanted = SatSlope * sat + SatOffset above the knee, else sat.
   float SatOffset;       ///< See `SatSlope`.
-  float Strength;        ///< Scales the blend.
+  float Strength;        ///< Scales w.
   float SatKnee;         ///< Saturation (0 grey, 1 a pure primary) up to which pixels stay.
 };
 static_assert(offsetof(GamutBlendParams, LumaRampOffset) == 4);
@@ -94,7 +150,8 @@ static_assert(offsetof(GamutBlendParams, Strength) == 16);
 static_assert(offsetof(GamutBlendParams, SatKnee) == 20 && sizeof(GamutBlendParams) == 24);
 
 /// The luma-chroma blend moves the colour components of a block-colour pixel toward targets that
-/// are proportional to d, its level above `BlackLevel`.
+/// are proportional to d, its level above `BlackLevel`: B becomes B + share * (d * TargetB - B),
+/// and C likewise.
 struct LumaChromaBlendParams {
   float RampStart;     ///< ramp = clamp((d - RampStart) * RampScale, 0, 1).
   float RampScale;     ///< See `RampStart`.
@@ -112,13 +169,21 @@ static_assert(sizeof(LumaChromaBlendParams) == 24);
 
 inline constexpr int kCurveTableSize = 32768;
 
-/// The output curve, in the form that the chosen converter reads.
+/// The output curve, in the form that the chosen converter reads. It takes each channel's linear
+/// value v as the matrix or the gamut blend leaves it.
 union CurveTable {
   /// Integer formats without mean saturation and without the 3D table: the output codes, below 256
-  /// for the 8-bit formats and below 65536 for the others. Indexed by round(value) >> `CurveShift`.
+  /// for the 8-bit formats and below 65536 for the others. Entry round-half-even(v) >> `CurveShift`
+  /// is read, the index clamped to 0..32767, so that with a shift of 1 white, 65535, reads the last
+  /// entry. Codes are stored as they are. Of larger codes, the 8-bit formats OR the bits above the
+  /// eighth into the bytes that follow; "16il" keeps the low 16 bits; the other 16-bit formats
+  /// store 65535, and 0 for a code of 2^31 or more.
   std::uint32_t Codes[kCurveTableSize];
-  /// Every other converter: output values, 0 to 1 for the full range. Indexed by value *
-  /// `CurveIndexScale`; float formats and 16-bit formats of block-colour pictures interpolate.
+  /// Every other converter: output values, 0 to 1 for the full range. With x = v *
+  /// `CurveIndexScale`, most read entry x, truncated and clamped to 0..32767. Float formats and the
+  /// 16-bit formats of block-colour pictures clamp x to 0..32766 and interpolate linearly between
+  /// the entries on either side. So with a scale of 0.5, white reads entry 32767 where x is
+  /// truncated and entry 32766 where it is interpolated.
   float Values[kCurveTableSize];
 };
 
@@ -144,7 +209,7 @@ struct ConversionParams {
   /// k: multiplies each channel's distance from the mean of the three by 1 - 3k. Any k but zero and
   /// NaN also turns on the expansion of 16/256..235/256 to 0..1.
   float SaturationCoefficient;
-  /// See `CurveTable::Codes`. Indices are clamped to the table.
+  /// See `CurveTable::Codes`. Indices are clamped to the table; from 32 on, every index is 0.
   std::uint32_t CurveShift;
   /// See `CurveTable::Values`. Indices are clamped to the table.
   float CurveIndexScale;
@@ -156,7 +221,8 @@ struct ConversionParams {
   float PrimaryMatrix[3][2];
   /// The matrix, of the same form, toward which the gamut blend moves.
   float SecondaryMatrix[3][2];
-  /// Added to each channel after its gain. Without highlight blend the sum is limited to 65535.
+  /// Added to each channel after its gain. Without highlight blend the sum is limited to 65535;
+  /// nothing limits it below.
   float ChannelOffset[3];
   /// Multiplies each channel before the matrix.
   float ChannelGain[3];
