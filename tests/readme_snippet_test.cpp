@@ -54,16 +54,15 @@ TEST(Readme, SaysFalseForWhatItCannotShow) {
     int width, height;
     uint32_t mosaicPhase = 0;
     bool noRows = false;
-  } cases[] = {{"one macroblock wide", 16, 8},
-               {"stride above 65535", 65536, 8},
-               {"more than 65535 rows", 32, 65536},
-               {"MosaicPhase 4", 32, 8, 4},
-               {"no rows", 32, 8, 0, true}};
+    int mode = 0, macroblockHeight = 8;
+  } cases[] = {{"one macroblock wide", 16, 8},      {"stride above 65535", 65536, 8},
+               {"more than 65535 rows", 32, 65536}, {"MosaicPhase 4", 32, 8, 4},
+               {"no rows", 32, 8, 0, true},         {"decode mode 2", 48, 24, 0, false, 2, 12}};
   for (const auto& c : cases) {
     const support::CodedPicture coded = EncodePicture(
-        provider, support::MakeHeader(0, 12),
+        provider, support::MakeHeader(c.mode, 12),
         ToLumaChroma(support::MakeTestCard(c.width, c.height), support::ChromaLayout::kMosaic),
-        c.height / 8);
+        c.height / c.macroblockHeight);
     ConversionParams cased = *params;
     cased.MosaicPhase = c.mosaicPhase;
     SliceJob job = example::StreamJobOf(coded, 0);

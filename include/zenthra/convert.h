@@ -100,7 +100,8 @@ static_assert(sizeof(SourceCurve) == 28);
 struct ColorRatioWeights {
   /// For a pixel at 2 * (row parity) + (column parity): the weights of the four blocks around it.
   float PositionWeights[4][4];
-  /// The weights of a block's four samples in that block's level.
+  /// The weights of a block's four samples in that block's level. Where the picture is flat, its
+  /// colour comes back, but for rounding, when they add up to 1.
   float BlockSumWeights[4];
 };
 static_assert(offsetof(ColorRatioWeights, BlockSumWeights) == 64);
@@ -323,8 +324,11 @@ static_assert(offsetof(DestRect, height) == 12 && sizeof(DestRect) == 16);
 ///   even. One more row and column on every side of the band is read in each plane.
 ///
 /// Block-colour pictures: the planes are the samples and components B and C, one per 2x2 block,
-/// placed by the offsets in `params`. The width and `firstRow` - `rect` y are even. One more sample
-/// row and column on every side of the band is read, and one more colour row and column:
+/// and point at their own row 0, column 0. The rectangle's first pixel is sample (`SampleOffsetY`,
+/// `SampleOffsetX`) and lies in colour block (`ColorOffsetY`, `ColorOffsetX`); picture row y is
+/// sample row `SampleOffsetY` + y - `rect` y. The width and `firstRow` - `rect` y are even. One
+/// more sample row and column on every side of the band is read, and one more colour row and
+/// column:
 /// - interpolating front end: below and right in `plane1`, above and left in `plane2`;
 /// - weighted front end: below and right in both.
 ///

@@ -81,8 +81,8 @@ struct PictureHeader {
   /// frequencies. With M the largest |a| in a block, its values reach from
   /// -((13 * M + 255) / 512) to (13 * M + 256) / 512, each rounded down.
   ///
-  /// Below level 48743, M is 2A: the values are 0 up to level 29, and at most
-  /// (LumaNoiseLevel + 28) / 58, rounded down, which never exceeds 832. At 48743, 2A reaches 32768
+  /// Below level 48743, M is 2A: the values are 0 up to level 29, and their magnitudes are at most
+  /// (LumaNoiseLevel + 28) / 58, rounded down, and at most 832. At 48743, 2A reaches 32768
   /// and wraps around: from there on a is 2A - 65536, which turns the sign of each such value over.
   /// Its magnitude, 65536 - 2A, is 32768 up to level 48745, as much as ever, and then falls, to
   /// 21480 at 65535; the largest value falls below 832 at 48773. A never wraps: from 64992 on it is
@@ -91,9 +91,10 @@ struct PictureHeader {
   /// The same for chroma, with the one amplitude D = ChromaNoiseLevel * 80 / 119, rounded down, at
   /// every noisy coefficient: k * D / 2048, rounded as for luma. With M = |D|, the values reach
   /// from -((13 * M + 511) / 1024) to (13 * M + 512) / 1024, each rounded down. Below 48743 that
-  /// is 0 up to level 59, and at most (ChromaNoiseLevel + 57) / 117, rounded down, never above 416.
-  /// D too wraps around at 48743, to D - 65536: the signs turn over, and the magnitude, 65536 - D,
-  /// falls from 48744 on, to 21479 at 65535; the largest value falls below 416 at 48802.
+  /// is 0 up to level 59, and the magnitudes are at most (ChromaNoiseLevel + 57) / 117, rounded
+  /// down, and at most 416. D too wraps around at 48743, to D - 65536: the signs turn over, and the
+  /// magnitude, 65536 - D, falls from 48744 on, to 21479 at 65535; the largest value falls below
+  /// 416 at 48802.
   std::uint16_t ChromaNoiseLevel;
   /// Upper bound of the luma DC factor, in units of 1/32. 0 makes the DC factor zero.
   std::uint16_t LumaDcCap;
