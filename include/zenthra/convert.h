@@ -323,12 +323,12 @@ static_assert(offsetof(DestRect, height) == 12 && sizeof(DestRect) == 16);
 /// - Mosaic chroma has one sample per 2x2 block and half the luma stride; `rect` x and width are
 ///   even. One more row and column on every side of the band is read in each plane.
 ///
-/// Block-colour pictures: the planes are the samples and components B and C, one per 2x2 block,
-/// and point at their own row 0, column 0. The rectangle's first pixel is sample (`SampleOffsetY`,
-/// `SampleOffsetX`) and lies in colour block (`ColorOffsetY`, `ColorOffsetX`); picture row y is
-/// sample row `SampleOffsetY` + y - `rect` y. The width and `firstRow` - `rect` y are even. One
-/// more sample row and column on every side of the band is read, and one more colour row and
-/// column:
+/// Block-colour pictures: the planes are the samples and components B and C, one per 2x2 block, and
+/// point at their own row 0, column 0. The rectangle's first pixel lies in colour block
+/// (`ColorOffsetY`, `ColorOffsetX`) and is sample (`SampleOffsetY`, `SampleOffsetX`), or for the
+/// weighted front end (`SampleOffsetY` + 1, `SampleOffsetX` + 1); each later picture row is one
+/// sample row further on. The width and `firstRow` - `rect` y are even. One more sample row and
+/// column on every side of the band is read, and one more colour row and column:
 /// - interpolating front end: below and right in `plane1`, above and left in `plane2`;
 /// - weighted front end: below and right in both.
 ///
