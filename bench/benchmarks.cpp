@@ -129,12 +129,11 @@ void AddComparisons() {
   AddScaling("convert", [=] { return Converting(Source::kMosaic, rgba, Stages::kFixed); });
 }
 
-// Level 0 samples of modes 0 to 2 are measured against libjpeg-turbo.
 void AddDecoders() {
   for (const uint8_t output : {kDecodeSamples, kDecodePackedCoefficients}) {
     for (int mode = 0; mode < 4; ++mode) {
       for (int level = 0; level < 4; ++level) {
-        if (output == kDecodeSamples && level == 0 && mode < 3) continue;
+        if (output == kDecodeSamples && IsComparedWithJpeg(mode, level)) continue;
         Add(std::string(output == kDecodeSamples ? "samples" : "packed") + "/mode" +
                 std::to_string(mode) + "/level" + std::to_string(level),
             [=] { return Decoding(mode, level, output); });
@@ -143,10 +142,9 @@ void AddDecoders() {
   }
 }
 
-// "rgba" and "16pl" are measured against the floor and zimg.
 void AddConverters() {
   for (const support::FormatInfo& format : kFormatInfos) {
-    if (format.fourcc == Rgba8 || format.fourcc == Rgb16Planar) continue;
+    if (IsComparedFormat(format)) continue;
     Add("format/" + std::string(format.name),
         [=] { return Converting(Source::kFullResolution, format, Stages::kFixed); });
   }

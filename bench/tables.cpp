@@ -75,9 +75,9 @@ Table Decoding(const Counters& counters) {
     Row row = {"mode " + std::to_string(mode)};
     for (int level = 0; level < 4; ++level) {
       const std::string at = m + "/level" + std::to_string(level);
-      // Level 0 samples of modes 0 to 2 are measured against libjpeg-turbo.
-      const std::string samples = level == 0 && mode < 3 ? table.Speed(jpeg, "samples")
-                                                         : table.Speed("samples/" + at, "MP/s");
+      const std::string samples = IsComparedWithJpeg(mode, level)
+                                      ? table.Speed(jpeg, "samples")
+                                      : table.Speed("samples/" + at, "MP/s");
       row.push_back(Pair(samples, table.Speed("packed/" + at, "MP/s")));
     }
     row.push_back(table.Speed(jpeg, "libjpeg-turbo"));
@@ -114,28 +114,29 @@ Table Comparisons(const Counters& counters) {
   return table;
 }
 
-// "rgba" and "16pl" are in the comparisons.
-Table Formats(const Counters& counters) {
-  Row header = {"full-resolution chroma to"}, speeds = {"speed"};
-  for (const support::FormatInfo& format : support::kFormatInfos) {
-    if (format.fourcc == Rgba8 || format.fourcc == Rgb16Planar) continue;
-    header.emplace_back(format.name);
-  }
+// One row of speeds, of the benchmarks `prefix` + each name.
+Table SpeedRow(const Counters& counters, const std::string& title, const Row& names,
+               const std::string& prefix) {
+  Row header = {title}, speeds = {"speed"};
+  header.insert(header.end(), names.begin(), names.end());
   Table table(counters, header);
-  for (size_t i = 1; i < header.size(); ++i)
-    speeds.push_back(table.Speed("format/" + header[i], "MP/s"));
+  for (const std::string& name : names) speeds.push_back(table.Speed(prefix + name, "MP/s"));
   table.Add(speeds);
   return table;
 }
 
+Table Formats(const Counters& counters) {
+  Row names;
+  for (const support::FormatInfo& format : support::kFormatInfos) {
+    if (!IsComparedFormat(format)) names.emplace_back(format.name);
+  }
+  return SpeedRow(counters, "full-resolution chroma to", names, "format/");
+}
+
 Table AllStages(const Counters& counters) {
-  Row header = {R"(every stage on, to "rgba")"}, speeds = {"speed"};
-  for (const support::Source source : support::kSources) header.push_back(NameOf(source));
-  Table table(counters, header);
-  for (size_t i = 1; i < header.size(); ++i)
-    speeds.push_back(table.Speed("all-stages/" + header[i], "MP/s"));
-  table.Add(speeds);
-  return table;
+  Row names;
+  for (const support::Source source : support::kSources) names.push_back(NameOf(source));
+  return SpeedRow(counters, R"(every stage on, to "rgba")", names, "all-stages/");
 }
 
 }  // namespace

@@ -37,6 +37,14 @@ const support::CodedPicture& CodedScene(int mode);
 // `output` is `kDecodeSamples` or `kDecodePackedCoefficients`.
 Workload Decoding(int mode, int level, uint8_t output);
 
+// Level 0 samples of modes 0 to 2 are measured against libjpeg-turbo, and not on their own.
+inline bool IsComparedWithJpeg(int mode, int level) { return level == 0 && mode < 3; }
+
+// "rgba" and "16pl" are measured against the floor and zimg, and not on their own.
+inline bool IsComparedFormat(const support::FormatInfo& format) {
+  return format.fourcc == Rgba8 || format.fourcc == Rgb16Planar;
+}
+
 // As the benchmarks and the tables call it.
 inline std::string NameOf(support::Source source) {
   constexpr const char* kNames[] = {"mosaic", "full-resolution", "interpolating", "weighted"};
