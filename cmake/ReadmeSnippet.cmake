@@ -12,18 +12,6 @@ function(zenthra_write_readme_snippet readme header)
   endif()
 endfunction()
 
-# The line of the CMake block that sets INSTALL_RPATH, without its indentation, in `variable`.
-function(zenthra_read_readme_rpath_line readme variable)
-  file(READ ${readme} text)
-  string(REGEX MATCH "```cmake\n[^`]*\n *(set_target_properties[^\n]*INSTALL_RPATH[^\n]*)\n" block
-         "${text}")
-  if(NOT CMAKE_MATCH_1)
-    message(FATAL_ERROR "${readme} has no CMake block that sets INSTALL_RPATH")
-  endif()
-  set(${variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme})
-endfunction()
-
 if(CMAKE_SCRIPT_MODE_FILE)
   zenthra_write_readme_snippet(${README} ${HEADER})
 endif()

@@ -4,8 +4,9 @@
 // A host checks that the processor has AVX2, loads the library and calls `GetZenthra`. The library
 // keeps no state, allocates nothing, starts no thread and takes no lock: every record and buffer is
 // the host's. Results are exact to the bit in the default floating-point environment (round to
-// nearest, subnormals kept); a host built with -ffast-math flushes subnormals until it restores
-// that. No pointer argument may be null unless its comment says so.
+// nearest, subnormals kept). The library never changes how arithmetic rounds or treats subnormals;
+// a host built with -ffast-math flushes subnormals until it restores the default itself. No pointer
+// argument may be null unless its comment says so.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Takes the README's ways of using the library as a new host would, with a home folder of its own
+# and nothing in LD_LIBRARY_PATH: its shell commands as they stand, and its CMake blocks as the
+# whole CMakeLists.txt of a program. Every command and file comes out of the README; the program,
+# main.cpp, runs the README's code.
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
+require pkg-config
+cd "$root"
+
+# The one block of language $1 in the README that contains the text $2.
+readme_block() {
+  awk -v language="$1" -v text="$2" '
+    $0 == "```" language { inside = 1; block = ""; next }
+    inside && $0 == "```" { inside = 0; if (index(block, text)) { found++; printf "%s", block } }
+    inside { block = block $0 "\n" }
+    END { exit found != 1 }' README.md || { echo "README: no one $1 block with '$2'" >&2 && exit 1; }
+}
+
+# Runs blocks in folder $1 in one shell, as a reader pastes them one after the other.
+run_in() {
+  local folder=$1 script=""
+  shift
+  for text in "$@"; do script+=$(readme_block sh "$text")$'\n'; done
+  (cd "$folder" && bash -euxo pipefail -c "$script")
+}
+
+# A folder with a program, main.cpp, and the CMakeLists.txt that is the README's CMake block with
+# the text $2, if any. Its cache starts with what -Werror=dev records, so that the README's own
+# configure command takes developer warnings for errors.
+new_host() {
+  mkdir -p "$1/build"
+  cp tests/consumer/main.cpp "$1"
+  cmake -DREADME=README.md -DHEADER="$1/readme_snippet.h" -P cmake/ReadmeSnippet.cmake
+  if (($# > 1)); then
+    readme_block cmake "$2" >"$1/CMakeLists.txt"
+    echo "CMAKE_SUPPRESS_DEVELOPER_ERRORS:INTERNAL=FALSE" >"$1/build/CMakeCache.txt"
+  fi
+}
+
+export HOME=$root/build/readme-home
+rm -rf "$HOME" && mkdir -p "$HOME"
+unset LD_LIBRARY_PATH PKG_CONFIG_PATH CMAKE_PREFIX_PATH CXXFLAGS
+
+run_in . "cmake --install build/release --prefix ~/.local"
+
+new_host "$HOME/find-package" "find_package(Zenthra"
+run_in "$HOME/find-package" "-DCMAKE_PREFIX_PATH="
+
+new_host "$HOME/pkg-config"
+run_in "$HOME/pkg-config" "export PKG_CONFIG_PATH" "-Wl,-rpath"
+
+# This repository's files, as a checkout beside the program has them.
+host=$HOME/add-subdirectory
+new_host "$host" "add_subdirectory(zenthra)"
+mkdir "$host/zenthra"
+git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$host/zenthra"
+run_in "$host" "bin/player"
+# The library's folder brought nothing but the library, and the program installed nothing to build
+# against.
+folders=$(cd "$host/build/zenthra" && find . -mindepth 1 -maxdepth 1 -type d ! -name CMakeFiles)
+[[ $folders == ./src ]] || { echo "add_subdirectory brought $folders" >&2 && exit 1; }
+installed=$(cd "$HOME/player" && find . ! -type d | sort | xargs)
+[[ $installed == "./bin/player ./lib/libzenthra.so ./lib/libzenthra.so.1 ./lib/libzenthra.so.1."* ]] ||
+  { echo "The host installed $installed" >&2 && exit 1; }
+# Configured for /usr, Debian's library folder is lib/x86_64-linux-gnu, and the rpath line follows.
+cmake -S "$host" -B "$host/build" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+cmake --build "$host/build" --parallel "$jobs"
+DESTDIR=$HOME/stage cmake --install "$host/build" >/dev/null
+test -L "$HOME/stage/usr/lib/x86_64-linux-gnu/libzenthra.so.1"
+"$HOME/stage/usr/bin/player"
+
+# The example, built without its script, writes its picture in the folder that it runs in.
+rm -f zenthra.png
+run_in . "cmake --preset demo"
+cmp zenthra.png docs/example.png
+rm zenthra.png
