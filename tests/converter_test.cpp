@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -331,6 +332,41 @@ TEST(KnownPixels, MosaicChromaFollowsLuma) {
   }
 }
 
+TEST(KnownPixels, EachMosaicPhaseHasItsSites) {
+  // The corner of each 2x2 block that keeps a sample, as (row, column) parities.
+  constexpr std::pair<int, int> kTopLeft{0, 0}, kTopRight{0, 1}, kBottomLeft{1, 0},
+      kBottomRight{1, 1};
+  const struct {
+    std::pair<int, int> cb, cr;
+  } kPhases[] = {{kBottomLeft, kTopRight},
+                 {kTopRight, kBottomLeft},
+                 {kBottomRight, kTopLeft},
+                 {kTopLeft, kBottomRight}};
+  // Samples in a checkerboard of 0 and 96 (Cb) or -64 (Cr), by the parity of their index in rows
+  // of 21: with flat luma, a pixel off the sites gets half of that.
+  for (uint32_t phase = 0; phase < 4; ++phase) {
+    Picture picture(Source::kMosaic, InfoOf(RgbFloat), 0);
+    picture.stride = 42;
+    picture.p.MosaicPhase = phase;
+    picture.SetPlanes([&](int plane, int i) {
+      return plane == 0 ? 2048 : plane == 1 ? 96 * (i & 1) : -64 * (i & 1);
+    });
+    const Bytes buffer = picture.Convert();
+    for (int row = 0; row < 2; ++row) {
+      for (int column = 0; column < 32; ++column) {
+        float rgb[3];
+        std::memcpy(rgb, &buffer[(row * 32 + column) * sizeof rgb], sizeof rgb);
+        const int block = (row / 2 * 21 + column / 2) & 1;
+        const std::pair site{row % 2, column % 2};
+        SCOPED_TRACE(testing::Message()
+                     << "phase " << phase << ", pixel " << row << ", " << column);
+        EXPECT_EQ((rgb[2] - rgb[1]) / 2, site == kPhases[phase].cb ? 96 * block : 48);
+        EXPECT_EQ((rgb[0] - rgb[1]) / 2, site == kPhases[phase].cr ? -64 * block : -32);
+      }
+    }
+  }
+}
+
 // Sends (red, green, blue) into the stages after the colour transform.
 void SetRgb(Picture& picture, int red, int green, int blue) {
   picture.SetFlatPlanes((red + 2 * green + blue) / 4, (blue - green) / 2, (red - green) / 2);
@@ -377,6 +413,65 @@ TEST(KnownPixels, OnlyLumaChromaPicturesFoldTheVideoRangeIntoTheScale) {
   }
 }
 
+// Values near ties, where one rounding in place of two moves the code by one.
+TEST(KnownPixels, FoldedVideoRangeRoundsOnceWithConstantsRoundedToFloat) {
+  constexpr float kScale = 256.0f / 219, kOffset = -16.0f / 219;
+  const struct {
+    PixelFormat format;
+    float value;
+  } kCases[] = {{Rgba8, 0.0675321668f},
+                {Rgba8, 0.0943704024f},
+                {Rgb16Planar, 0.0707825199f},
+                {Rgb16Planar, 0.890928209f}};
+  for (const auto& c : kCases) {
+    const float top = c.format == Rgba8 ? 255 : 65535;
+    const float a = kScale * top, b = kOffset * top, expanded = c.value * kScale + kOffset;
+    const float folded = std::nearbyint(std::clamp(c.value * a + b, 0.0f, top));
+    const float twoSteps = std::nearbyint(std::clamp(expanded * top, 0.0f, top));
+    ASSERT_EQ(std::abs(folded - twoSteps), 1) << c.value;
+    for (const Source source : kSources) {
+      Picture picture(source, InfoOf(c.format), kSaturation);
+      picture.SetCurve([&](int) { return c.value; });
+      picture.SetFlatPlanes(100, 0, 0);
+      const int code =
+          c.format == Rgba8 ? picture.Pixel<uint8_t>()[0] : picture.Pixel<uint16_t>()[0];
+      EXPECT_EQ(code, IsBlockColor(source) ? twoSteps : folded)
+          << c.value << ", " << static_cast<int>(source);
+    }
+  }
+}
+
+// v reaches the curve as the channel gain.
+TEST(KnownPixels, WhichCurveCodeAValueReads) {
+  const struct {
+    float value;
+    uint32_t shift;
+    int entry;
+  } kCases[] = {
+      // Rounded half to even, then shifted.
+      {2.5f, 0, 2},
+      {5.5f, 1, 3},
+      {65535, 1, 32767},
+      // Below the table, and NaN.
+      {-5, 0, 0},
+      {NAN, 0, 0},
+      // 3e9 is read as 2^31 - 1: shifted itself, it would read 32767 (clamped), 2861 and 1. The
+      // last is the largest float below 2^31.
+      {3e9f, 17, 16383},
+      {3e9f, 20, 2047},
+      {3e9f, 31, 0},
+      {3e9f, 32, 0},
+      {2147483520.0f, 30, 1},
+  };
+  for (const auto& c : kCases) {
+    Picture picture(Source::kFullResolution, InfoOf(Rgb16), kHighlight);
+    picture.p.CurveShift = c.shift;
+    picture.p.ChannelGain[0] = c.value;
+    picture.SetFlatPlanes(1, 0, 0);
+    EXPECT_EQ(picture.Pixel<uint16_t>()[0], c.entry) << c.value << " >> " << c.shift;
+  }
+}
+
 TEST(KnownPixels, CodesTooLargeForTheFormat) {
   const struct {
     PixelFormat format;
@@ -402,6 +497,35 @@ TEST(KnownPixels, CodesTooLargeForTheFormat) {
     const Bytes buffer = picture.Convert();
     for (size_t pixel = 0; pixel < buffer.size() / 4; ++pixel)
       ASSERT_EQ(buffer[4 * pixel], pixel % 4 != 0);
+  }
+}
+
+// A large code at every third column spoils only the pixel after it, in its own row.
+TEST(KnownPixels, LargeEightBitCodesReachOnlyTheNextPixelInTheRow) {
+  for (const Source source : kSources) {
+    for (const PixelFormat format : {Rgba8, Bgra8}) {
+      for (const int options : {0, int{kBottomUp}}) {
+        Picture picture(source, InfoOf(format), options);
+        picture.rect.width = picture.p.ColumnLimit = 38;
+        picture.stride = 48;
+        picture.p.ColorPlaneWidth = 24;
+        const int first = source == Source::kWeighted ? 1 : 0;
+        picture.SetPlanes([&](int plane, int i) {
+          return plane != 0 ? 0 : ((i % 48 + 48) % 48 - first) % 3 == 1 ? 200 : 100;
+        });
+        picture.SetCurve([](int i) { return i == 200 ? 0xFFFFFFFF : i; });
+        SCOPED_TRACE(testing::Message() << picture.format.name << ", options " << options
+                                        << ", source " << static_cast<int>(source));
+        const Bytes buffer = picture.Convert();
+        for (size_t pixel = 0; pixel < buffer.size() / 4; ++pixel) {
+          ASSERT_EQ(buffer[4 * pixel + 3], 255) << pixel;
+          if (pixel % 38 % 3 == 0) {
+            ASSERT_THAT(std::vector(&buffer[4 * pixel], &buffer[4 * pixel + 3]), Each(100))
+                << pixel;
+          }
+        }
+      }
+    }
   }
 }
 

@@ -69,15 +69,23 @@ TEST(DecoderSelection, FlagsPickTheOutput) {
 }
 
 TEST(DecoderSelection, GeometryOneHasItsOwnVariantRule) {
-  for (const int geometry : {0, 2, 3}) {
-    for (int deblockMode = 0; const int variant : {0, 1, 1, 2}) {
-      EXPECT_EQ(Decoder(kDecodeSamples, 2, 1, deblockMode++, geometry),
-                Decoder(kDecodeSamples, 2, 1, variant, 1));
+  // The mode and level of every decoder that deblocks.
+  constexpr std::pair<int, int> kDeblocked[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {2, 1}, {3, 1}};
+  for (const auto& [mode, level] : kDeblocked) {
+    for (const int geometry : {0, 2, 3}) {
+      for (int deblockMode = 0; const int variant : {0, 1, 1, 2}) {
+        EXPECT_EQ(Decoder(kDecodeSamples, mode, level, deblockMode++, geometry),
+                  Decoder(kDecodeSamples, mode, level, variant, 1))
+            << "mode " << mode << " level " << level << " geometry " << geometry;
+      }
     }
   }
-  for (int level = 0; level < 4; ++level) {
-    EXPECT_EQ(Decoder(kDecodeSamples, 3, level, 3, 1), nullptr);
-    EXPECT_NE(Decoder(kDecodePackedCoefficients, 3, level, 3, 1), nullptr);
+  for (int mode = 0; mode < 4; ++mode) {
+    for (int level = 0; level < 4; ++level) {
+      EXPECT_EQ(Decoder(kDecodeSamples, mode, level, 3, 1), nullptr);
+      EXPECT_NE(Decoder(kDecodePackedCoefficients, mode, level, 3, 1), nullptr);
+      EXPECT_NE(Decoder(kDecodeCoefficientPlanes, mode, level, 3, 1), nullptr);
+    }
   }
 }
 

@@ -210,6 +210,30 @@ TEST_P(EveryModeAndLevel, DamagedSlicesMatchTheModel) {
   EXPECT_GT(failures, 50);
 }
 
+// Deblocking can take the luma out of its range only beside block edges, and only with weights
+// whose 2 * Neighbor + Center exceeds 16.
+TEST_P(EveryModeAndLevel, LumaLeavesItsRangeOnlyBesideEdgesWithHeavyWeights) {
+  constexpr DeblockWeightPair kWeights[] = {{8, 0}, {0, 16}, {5, 6}, {0, 17}, {9, 0}, {255, 255}};
+  const BlockShape block = SampleShape(mode, level, Plane::kLuma);
+  for (int i = 0; i < 60 && !HasFailure(); ++i) {
+    Slice slice = RandomSlice(mode, level, random);
+    const DeblockWeightPair weights = kWeights[i % std::size(kWeights)];
+    std::ranges::fill(slice.header.DeblockWeightPairs, weights);
+    const bool heavy = 2 * weights.Neighbor + weights.Center > 16;
+    const std::vector<int16_t> luma = slice.Decode(kDecodeSamples).luma;
+    const SliceJob& job = slice.job;
+    for (int y = 0; y < job.MacroblockRows * block.height; ++y) {
+      for (int x = 0; x < job.MacroblocksPerRow * 2 * block.width; ++x) {
+        const bool besideEdge = y % block.height == 0 || (y + 1) % block.height == 0 ||
+                                x % block.width == 0 || (x + 1) % block.width == 0;
+        if (heavy && besideEdge) continue;
+        ASSERT_LE(static_cast<uint16_t>(luma[y * job.LumaRowStride + x]), 4095)
+            << "slice " << i << ", row " << y << ", column " << x;
+      }
+    }
+  }
+}
+
 // What coefficient k of one direction adds to sample x.
 double IdealResponse(int mode, int level, Plane plane, int BlockShape::*direction, int k, int x) {
   const int coded = CoefficientShape(mode, 0, plane).*direction,

@@ -45,7 +45,8 @@
 // - Output curve: `CurveTable` takes linear values to codes, or to output values, 0 to 1 for the
 //   full range.
 // - Mean saturation and video-range expansion (see `SaturationCoefficient`) work on output values:
-//   v - 3k * (v - the mean of the three), then v * 256/219 - 16/219.
+//   v - 3k * (v - the mean of the three), then v * 256/219 - 16/219, which luma-chroma pictures
+//   may fold into packing (see `PixelFormat`).
 // - 3D table: the pixel, each channel clamped to 0..0.9999 and multiplied by `lut3dSize` - 1, falls
 //   in a cube of grid points; its fractions in the cube, f1 >= f2 >= f3, order the axes. The result
 //   weighs the four grid points met on the way from the cube's low corner to its high one, one axis
@@ -62,8 +63,12 @@ namespace zenthra {
 /// The output layouts. Each value is the FourCC in its comment, first character in the top byte.
 /// Planes follow each other, each as large as the whole rectangle. Alpha is always opaque: 255,
 /// 65535 or 1. Integer formats store codes: those of `CurveTable::Codes` as they are, or for an
-/// output value v, round-half-even(clamp(v * top, 0, top)) with top 255 or 65535. Float formats
-/// store output values as they are, unclamped.
+/// output value v, round-half-even(clamp(v * top, 0, top)) with top 255 or 65535. Luma-chroma
+/// pictures with the video-range expansion and without the 3D table fold that expansion into the
+/// scale: for v as mean saturation leaves it, round-half-even(clamp(v * a + b, 0, top)) in float
+/// arithmetic, with a = f(f(256/219) * top), b = f(f(-16/219) * top) and f the nearest float. The
+/// code can differ by one from that of expanding first. Float formats store output values as they
+/// are, unclamped.
 enum PixelFormat : std::uint32_t {
   Rgba8 = 0x72676261,           ///< "rgba": 8-bit R, G, B, A
   Bgra8 = 0x62677261,           ///< "bgra": 8-bit B, G, R, A
@@ -174,11 +179,12 @@ inline constexpr int kCurveTableSize = 32768;
 /// value v as the matrix or the gamut blend leaves it.
 union CurveTable {
   /// Integer formats without mean saturation and without the 3D table: the output codes, below 256
-  /// for the 8-bit formats and below 65536 for the others. Entry round-half-even(v) >> `CurveShift`
-  /// is read, the index clamped to 0..32767, so that with a shift of 1 white, 65535, reads the last
-  /// entry. Codes are stored as they are. Of larger codes, the 8-bit formats OR the bits above the
-  /// eighth into the bytes that follow; "16il" keeps the low 16 bits; the other 16-bit formats
-  /// store 65535, and 0 for a code of 2^31 or more.
+  /// for the 8-bit formats and below 65536 for the others. Entry
+  /// min(round-half-even(v), 2^31 - 1) >> `CurveShift` is read, the index clamped to 0..32767, so
+  /// that with a shift of 1 white, 65535, reads the last entry; a NaN reads entry 0. Codes are
+  /// stored as they are. With a larger code, the colour of that pixel and of the next one in its
+  /// row is not defined in the 8-bit formats, which still write nothing outside `dst`; "16il" keeps
+  /// the low 16 bits; the other 16-bit formats store 65535, and 0 for a code of 2^31 or more.
   std::uint32_t Codes[kCurveTableSize];
   /// Every other converter: output values, 0 to 1 for the full range. With x = v *
   /// `CurveIndexScale`, most read entry x, truncated and clamped to 0..32767. Float formats and the
@@ -190,8 +196,13 @@ union CurveTable {
 
 /// Every setting of a conversion. It is only read, so any number of calls may share one record.
 struct ConversionParams {
-  /// Mosaic chroma: the corners of each 2x2 block at which Cb and Cr sit. 0: bottom-left and
-  /// top-right; 1: top-right and bottom-left; 2: bottom-right and top-left; 3: the reverse of 2.
+  /// Mosaic chroma: the corners of each 2x2 block at which Cb and Cr sit.
+  ///
+  ///   phase   Cb             Cr
+  ///    0      bottom-left    top-right
+  ///    1      top-right      bottom-left
+  ///    2      bottom-right   top-left
+  ///    3      top-left       bottom-right
   std::uint32_t MosaicPhase;
   /// Applied to R, G and B of a luma-chroma picture and to the samples of a block-colour picture.
   zenthra::SourceCurve SourceCurve;
@@ -210,7 +221,7 @@ struct ConversionParams {
   /// k: multiplies each channel's distance from the mean of the three by 1 - 3k. Any k but zero and
   /// NaN also turns on the expansion of 16/256..235/256 to 0..1.
   float SaturationCoefficient;
-  /// See `CurveTable::Codes`. Indices are clamped to the table; from 32 on, every index is 0.
+  /// See `CurveTable::Codes`. Indices are clamped to the table; from 31 on, every index is 0.
   std::uint32_t CurveShift;
   /// See `CurveTable::Values`. Indices are clamped to the table.
   float CurveIndexScale;

@@ -22,8 +22,9 @@ namespace zenthra {
 
 /// Decoder output: three planes of 16-bit samples. Luma is unsigned, 0 to 4095. Chroma is signed,
 /// -2048 to 2047 (from -2047 in mode 0 at levels 0 and 1). At level 0, and at level 1 of modes 2
-/// and 3, the luma of each slice is deblocked; weights for which 2 * Neighbor + Center exceeds 16
-/// can take the luma beside vertical block edges past 4095.
+/// and 3, the luma of each slice is deblocked. With weights for which 2 * Neighbor + Center
+/// exceeds 16, the luma beside block edges is not defined; every other sample keeps its range, and
+/// nothing outside the slice is written.
 inline constexpr std::uint8_t kDecodeSamples = 0x02;
 
 /// Decoder output: one record of signed 16-bit dequantised coefficients per macroblock, the blocks
@@ -51,12 +52,14 @@ struct PictureHeader {
   std::uint8_t QualityIndex;
   std::uint8_t Reserved1[8];
   /// Bits 1-2, `DeblockMode`: 0 to 3 pick deblocking variant 0, 1, 1, 2; with `BlockGeometry` 1,
-  /// 0 to 2 pick variant 0, 1, 2. Variant 0 has fixed weights; 1 and 2 adapt to `MacroblockBytes`.
+  /// in every mode, 0 to 2 pick variant 0, 1, 2, and with 3 no level has a sample decoder.
+  /// Variant 0 has fixed weights; 1 and 2 adapt to `MacroblockBytes`.
   ///
-  /// Bits 3-4, `BlockGeometry`: the built-in matrices of modes 1 to 3; mode 0 ignores it. Their
-  /// luma / chroma sizes are 8x8 / 8x4 for geometry 0, 12x12 / 12x6 for 1 and 12x6 / 12x6 for 2;
-  /// 3 has none. Geometry 2's luma matrices have two more rows, of zeros, for the 8x8 blocks. So
-  /// the factors of `DecodeTables`, inside the blocks, are:
+  /// Bits 3-4, `BlockGeometry`: the built-in matrices of modes 1 to 3 (mode 0 has its own) and, in
+  /// every mode, the rule of `DeblockMode`. The matrices' luma / chroma sizes are 8x8 / 8x4 for
+  /// geometry 0, 12x12 / 12x6 for 1 and 12x6 / 12x6 for 2; 3 has none. Geometry 2's luma matrices
+  /// have two more rows, of zeros, for the 8x8 blocks. So the factors of `DecodeTables`, inside the
+  /// blocks, are:
   ///
   ///   all zero, luma and chroma     modes 1 to 3 with geometry 3, at every level;
   ///                                 at level 0, mode 2 with geometry 0 or 2 and mode 3 with 0

@@ -52,9 +52,9 @@ class KernelProviderInterface {
   /// Slot 5. Fills `tables` for one picture at one `resolutionLevel` (0 to 3).
   ///
   /// All factors are zero when the mode or the level is out of range, and for the headers whose
-  /// `BlockGeometry` has no matrices for their blocks; some others get zeros in part. The table is
-  /// with `PictureHeader::FormatBits`. A DC cap of 0 makes that DC factor zero. The last two
-  /// arguments have no effect. `tables`, `header` and `settings` may not be null.
+  /// `BlockGeometry` has no matrices for their blocks; some others get zeros in part:
+  /// `PictureHeader::FormatBits` has the table. A DC cap of 0 makes that DC factor zero. The last
+  /// two arguments have no effect. `tables`, `header` and `settings` may not be null.
   virtual void PrepareDecodeTables(DecodeTables* tables, std::int32_t resolutionLevel,
                                    const PictureHeader* header, const DecodeSettings* settings,
                                    float, float) const = 0;
