@@ -59,7 +59,7 @@ run_in "$host" "bin/player"
 # against.
 folders=$(cd "$host/build/zenthra" && find . -mindepth 1 -maxdepth 1 -type d ! -name CMakeFiles)
 [[ $folders == ./src ]] || { echo "add_subdirectory brought $folders" >&2 && exit 1; }
-installed=$(cd "$HOME/player" && find . ! -type d | sort | xargs)
+installed=$(cd "$HOME/opt/player" && find . ! -type d | sort | xargs)
 [[ $installed == "./bin/player ./lib/libzenthra.so ./lib/libzenthra.so.1 ./lib/libzenthra.so.1."* ]] ||
   { echo "The host installed $installed" >&2 && exit 1; }
 # Configured for /usr, Debian's library folder is lib/x86_64-linux-gnu, and the rpath line follows.

@@ -234,6 +234,43 @@ TEST_P(EveryModeAndLevel, LumaLeavesItsRangeOnlyBesideEdgesWithHeavyWeights) {
   }
 }
 
+// Deblocking smooths the edges between macroblock rows and, in every macroblock row but the first
+// and the last, the vertical block edges up to the start of the row's last macroblock.
+TEST_P(EveryModeAndLevel, DeblockingSmoothsOnlyTheEdgesInsideTheSlice) {
+  const BlockShape block = SampleShape(mode, level, Plane::kLuma);
+  int smoothed = 0;
+  for (int i = 0; i < 40 && !HasFailure(); ++i) {
+    Slice slice = RandomSlice(mode, level, random);
+    constexpr uint16_t kGeometry1 = 1 << 3, kFixed = 0 << 1, kAdaptive = 1 << 1;
+    slice.header.FormatBits = kGeometry1 | kFixed;
+    const Decoded deblocked = slice.Decode(kDecodeSamples);
+    // Adaptive deblocking without classes leaves the samples as the transform gave them.
+    slice.header.FormatBits = kGeometry1 | kAdaptive;
+    slice.hasFieldArray = false;
+    const Decoded plain = slice.Decode(kDecodeSamples);
+
+    const SliceJob& job = slice.job;
+    const int rows = job.MacroblockRows, lastStart = (job.MacroblocksPerRow - 1) * 2 * block.width;
+    for (int y = 0; y < rows * block.height; ++y) {
+      for (int x = 0; x < job.MacroblocksPerRow * 2 * block.width; ++x) {
+        const int at = y * job.LumaRowStride + x;
+        if (deblocked.luma[at] == plain.luma[at]) continue;
+        ++smoothed;
+        // The edge that a sample lies on: above or left of it, or below or right of it.
+        const int edgeY = y % block.height == 0 ? y : (y + 1) % block.height == 0 ? y + 1 : -1;
+        const int edgeX = x % block.width == 0 ? x : (x + 1) % block.width == 0 ? x + 1 : -1;
+        const int macroblockRow = y / block.height;
+        const bool rowEdge = edgeY > 0 && edgeY < rows * block.height;
+        const bool columnEdge =
+            macroblockRow > 0 && macroblockRow < rows - 1 && edgeX > 0 && edgeX <= lastStart;
+        ASSERT_TRUE(rowEdge || columnEdge) << "slice " << i << ", row " << y << ", column " << x;
+      }
+    }
+  }
+  const bool deblocks = level == 0 || (level == 1 && mode >= 2);
+  EXPECT_EQ(smoothed > 0, deblocks);
+}
+
 // What coefficient k of one direction adds to sample x.
 double IdealResponse(int mode, int level, Plane plane, int BlockShape::*direction, int k, int x) {
   const int coded = CoefficientShape(mode, 0, plane).*direction,

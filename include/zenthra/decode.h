@@ -22,9 +22,11 @@ namespace zenthra {
 
 /// Decoder output: three planes of 16-bit samples. Luma is unsigned, 0 to 4095. Chroma is signed,
 /// -2048 to 2047 (from -2047 in mode 0 at levels 0 and 1). At level 0, and at level 1 of modes 2
-/// and 3, the luma of each slice is deblocked. With weights for which 2 * Neighbor + Center
-/// exceeds 16, the luma beside block edges is not defined; every other sample keeps its range, and
-/// nothing outside the slice is written.
+/// and 3, the luma of each slice is deblocked: across the edges between its macroblock rows and,
+/// in every macroblock row but the first and the last, across the vertical block edges up to the
+/// start of the row's last macroblock. With weights for which 2 * Neighbor + Center exceeds 16, the
+/// luma beside block edges is not defined; every other sample keeps its range, and nothing outside
+/// the slice is written.
 inline constexpr std::uint8_t kDecodeSamples = 0x02;
 
 /// Decoder output: one record of signed 16-bit dequantised coefficients per macroblock, the blocks
@@ -53,7 +55,7 @@ struct PictureHeader {
   std::uint8_t Reserved1[8];
   /// Bits 1-2, `DeblockMode`: 0 to 3 pick deblocking variant 0, 1, 1, 2; with `BlockGeometry` 1,
   /// in every mode, 0 to 2 pick variant 0, 1, 2, and with 3 no level has a sample decoder.
-  /// Variant 0 has fixed weights; 1 and 2 adapt to `MacroblockBytes`.
+  /// Variant 0 has the fixed weights Neighbor 4, Center 8; 1 and 2 adapt to `MacroblockBytes`.
   ///
   /// Bits 3-4, `BlockGeometry`: the built-in matrices of modes 1 to 3 (mode 0 has its own) and, in
   /// every mode, the rule of `DeblockMode`. The matrices' luma / chroma sizes are 8x8 / 8x4 for
