@@ -560,5 +560,56 @@ TEST(SliceDecoder, DeblocksAtAnyStrideAndNeedsClassesOnlyToAdapt) {
   }
 }
 
+// Pair 0 leaves samples as they are and pair 1 smooths, so a class with one field of 1 smooths
+// only the stretch of edge that the field names: of the macroblock in row 1, column 0 of a slice
+// whose blocks alternate between two levels.
+TEST(SliceDecoder, EachClassFieldPicksThePairOfItsStretch) {
+  enum Edge { kAbove, kBetweenBlocks, kRight };
+  const struct {
+    int variant, bit;
+    Edge edge;
+    int from, to;  // columns of the edge above, rows of the others, in the macroblock
+  } kCases[] = {{1, 6, kAbove, 0, 8},         {1, 2, kAbove, 8, 16},   {1, 4, kBetweenBlocks, 0, 8},
+                {1, 0, kRight, 0, 8},         {2, 6, kAbove, 0, 4},    {2, 4, kAbove, 4, 8},
+                {2, 14, kAbove, 8, 12},       {2, 12, kAbove, 12, 16}, {2, 2, kBetweenBlocks, 0, 4},
+                {2, 0, kBetweenBlocks, 4, 8}, {2, 10, kRight, 0, 4},   {2, 8, kRight, 4, 8}};
+  constexpr int kColumns = 2, kRows = 3, kWidth = 16, kHeight = 8, kTarget = kColumns;
+  const auto decode = [&](int variant, uint32_t targetClass) {
+    Slice slice(1, 0, kColumns, kRows);
+    slice.header.FormatBits = static_cast<uint16_t>((variant == 1 ? 1 : 3) << 1);
+    std::ranges::copy(std::array<DeblockWeightPair, 4>{{{0, 16}, {4, 8}, {0, 16}, {0, 16}}},
+                      slice.header.DeblockWeightPairs);
+    slice.job.EntrySize = static_cast<uint8_t>(variant);
+    slice.job.FieldWidth = static_cast<uint8_t>(8 * variant);
+    int previous = 2048;
+    slice.Write([&](SliceWriter& writer, int macroblock, int block) {
+      const int level =
+          (macroblock / kColumns + 2 * (macroblock % kColumns) + block) % 2 ? 1000 : 3000;
+      PutDcOnly(writer, block, block < 2 ? 8 * (level - std::exchange(previous, level)) : 0);
+      if (block == 3) writer.PutBits(macroblock == kTarget ? targetClass : 0, 8 * variant);
+    });
+    const Decoded decoded = slice.Decode(kDecodeSamples);
+    EXPECT_TRUE(decoded.ok);
+    return decoded.luma;
+  };
+
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "variant " << c.variant << ", bit " << c.bit);
+    const std::vector<int16_t> plain = decode(c.variant, 0),
+                               smoothed = decode(c.variant, 1 << c.bit);
+    for (int y = 0; y < kRows * kHeight; ++y) {
+      for (int x = 0; x < kColumns * kWidth; ++x) {
+        const int edgeX = c.edge == kBetweenBlocks ? kWidth / 2 : kWidth;
+        const bool inStretch =
+            c.edge == kAbove
+                ? (y == kHeight - 1 || y == kHeight) && x >= c.from && x < c.to
+                : (x == edgeX - 1 || x == edgeX) && y >= kHeight + c.from && y < kHeight + c.to;
+        const size_t at = static_cast<size_t>(y * kColumns * kWidth + x);
+        EXPECT_EQ(smoothed[at] != plain[at], inStretch) << "row " << y << ", column " << x;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zenthra::test

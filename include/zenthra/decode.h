@@ -185,7 +185,13 @@ struct SliceJob {
   /// macroblock, one byte apart; the other modes store `EntrySize` bytes unless `FieldWidth` is 0.
   ///
   /// Deblocking variants 1 and 2 read their classes from here: entries of 1 and of 2 bytes
-  /// whatever `EntrySize` is, `EntriesPerRow` to a row.
+  /// whatever `EntrySize` is, `EntriesPerRow` to a row. Each 2-bit field of a macroblock's class
+  /// picks one of the header's `DeblockWeightPairs` for a stretch of its edges. In variant 1, bits
+  /// 6-7 and 2-3 are the edge above its left and its right block, bits 4-5 the edge between its
+  /// blocks and bits 0-1 its right edge. In variant 2, whose entries are little-endian, bits 6-7,
+  /// 4-5, 14-15 and 12-13 are the quarters of the edge above, from the left; bits 2-3 and 0-1 the
+  /// upper and lower half of the edge between its blocks, and bits 10-11 and 8-9 those of its
+  /// right edge.
   ///
   /// So it holds at least (`MacroblockRows` - 1) * `EntrySize` * `EntriesPerRow` + (1 in mode 0,
   /// else `EntrySize`) * `MacroblocksPerRow` bytes for the fields, and for variant n, n *
