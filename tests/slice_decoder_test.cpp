@@ -574,8 +574,8 @@ TEST(SliceDecoder, EachClassFieldPicksThePairOfItsStretch) {
                 {2, 14, kAbove, 8, 12},       {2, 12, kAbove, 12, 16}, {2, 2, kBetweenBlocks, 0, 4},
                 {2, 0, kBetweenBlocks, 4, 8}, {2, 10, kRight, 0, 4},   {2, 8, kRight, 4, 8}};
   constexpr int kColumns = 2, kRows = 3, kWidth = 16, kHeight = 8, kTarget = kColumns;
-  const auto decode = [&](int variant, uint32_t targetClass) {
-    Slice slice(1, 0, kColumns, kRows);
+  const auto decode = [&](int mode, int variant, uint32_t targetClass) {
+    Slice slice(mode, 0, kColumns, kRows);
     slice.header.FormatBits = static_cast<uint16_t>((variant == 1 ? 1 : 3) << 1);
     std::ranges::copy(std::array<DeblockWeightPair, 4>{{{0, 16}, {4, 8}, {0, 16}, {0, 16}}},
                       slice.header.DeblockWeightPairs);
@@ -593,19 +593,24 @@ TEST(SliceDecoder, EachClassFieldPicksThePairOfItsStretch) {
     return decoded.luma;
   };
 
+  // Mode 0 stores its fields a byte apart, as variant 1 reads its classes.
   for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::Message() << "variant " << c.variant << ", bit " << c.bit);
-    const std::vector<int16_t> plain = decode(c.variant, 0),
-                               smoothed = decode(c.variant, 1 << c.bit);
-    for (int y = 0; y < kRows * kHeight; ++y) {
-      for (int x = 0; x < kColumns * kWidth; ++x) {
-        const int edgeX = c.edge == kBetweenBlocks ? kWidth / 2 : kWidth;
-        const bool inStretch =
-            c.edge == kAbove
-                ? (y == kHeight - 1 || y == kHeight) && x >= c.from && x < c.to
-                : (x == edgeX - 1 || x == edgeX) && y >= kHeight + c.from && y < kHeight + c.to;
-        const size_t at = static_cast<size_t>(y * kColumns * kWidth + x);
-        EXPECT_EQ(smoothed[at] != plain[at], inStretch) << "row " << y << ", column " << x;
+    for (const int mode : {0, 1}) {
+      if (mode == 0 && c.variant == 2) continue;
+      SCOPED_TRACE(testing::Message()
+                   << "mode " << mode << ", variant " << c.variant << ", bit " << c.bit);
+      const std::vector<int16_t> plain = decode(mode, c.variant, 0),
+                                 smoothed = decode(mode, c.variant, 1 << c.bit);
+      for (int y = 0; y < kRows * kHeight; ++y) {
+        for (int x = 0; x < kColumns * kWidth; ++x) {
+          const int edgeX = c.edge == kBetweenBlocks ? kWidth / 2 : kWidth;
+          const bool inStretch =
+              c.edge == kAbove
+                  ? (y == kHeight - 1 || y == kHeight) && x >= c.from && x < c.to
+                  : (x == edgeX - 1 || x == edgeX) && y >= kHeight + c.from && y < kHeight + c.to;
+          const size_t at = static_cast<size_t>(y * kColumns * kWidth + x);
+          EXPECT_EQ(smoothed[at] != plain[at], inStretch) << "row " << y << ", column " << x;
+        }
       }
     }
   }

@@ -22,11 +22,11 @@ namespace zenthra {
 
 /// Decoder output: three planes of 16-bit samples. Luma is unsigned, 0 to 4095. Chroma is signed,
 /// -2048 to 2047 (from -2047 in mode 0 at levels 0 and 1). At level 0, and at level 1 of modes 2
-/// and 3, the luma of each slice is deblocked: across the edges between its macroblock rows and,
-/// in every macroblock row but the first and the last, across the vertical block edges up to the
-/// start of the row's last macroblock. With weights for which 2 * Neighbor + Center exceeds 16, the
-/// luma beside block edges is not defined; every other sample keeps its range, and nothing outside
-/// the slice is written.
+/// and 3, the luma of each slice is deblocked: first across the edges between its macroblock rows,
+/// then, in every macroblock row but the first and the last, across the vertical block edges up to
+/// the start of the row's last macroblock, from what the first pass left. With weights for which
+/// 2 * Neighbor + Center exceeds 16, the luma beside block edges is not defined; every other
+/// sample keeps its range, and nothing outside the slice is written.
 inline constexpr std::uint8_t kDecodeSamples = 0x02;
 
 /// Decoder output: one record of signed 16-bit dequantised coefficients per macroblock, the blocks
@@ -40,7 +40,7 @@ inline constexpr std::uint8_t kDecodePackedCoefficients = 0x00;
 inline constexpr std::uint8_t kDecodeCoefficientPlanes = 0x80;
 
 /// Weights of an edge filter, which replaces a sample by (Neighbor * (before + after) + Center *
-/// sample) / 16. A flat area keeps its level when 2 * Neighbor + Center is 16.
+/// sample) / 16, rounded down. A flat area keeps its level when 2 * Neighbor + Center is 16.
 struct DeblockWeightPair {
   std::uint8_t Neighbor;
   std::uint8_t Center;
@@ -191,7 +191,8 @@ struct SliceJob {
   /// blocks and bits 0-1 its right edge. In variant 2, whose entries are little-endian, bits 6-7,
   /// 4-5, 14-15 and 12-13 are the quarters of the edge above, from the left; bits 2-3 and 0-1 the
   /// upper and lower half of the edge between its blocks, and bits 10-11 and 8-9 those of its
-  /// right edge.
+  /// right edge. A macroblock's class is thus its own field where `EntrySize` is 1 for variant 1 or
+  /// 2 for variant 2, and in mode 0 only for variant 1.
   ///
   /// So it holds at least (`MacroblockRows` - 1) * `EntrySize` * `EntriesPerRow` + (1 in mode 0,
   /// else `EntrySize`) * `MacroblocksPerRow` bytes for the fields, and for variant n, n *

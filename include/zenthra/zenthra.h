@@ -1,11 +1,12 @@
 // Zenthra: AVX2 kernels that decode slices of an intra-frame DCT codec and turn decoded pictures
 // into RGB pixels.
 //
-// A host checks that the processor has AVX2, loads the library and calls `GetZenthra`. The library
-// keeps no state, allocates nothing, starts no thread and takes no lock: every record and buffer is
-// the host's. Results are exact to the bit in the default floating-point environment (round to
-// nearest, subnormals kept). The library never changes how arithmetic rounds or treats subnormals;
-// a host built with -ffast-math flushes subnormals until it restores the default itself. No pointer
+// A host checks that the processor has AVX2 before it calls `GetZenthra`; loading the library, when
+// the program starts or with dlopen, runs none of its kernels. The library keeps no state,
+// allocates nothing, starts no thread and takes no lock: every record and buffer is the host's.
+// Results are exact to the bit in the default floating-point environment (round to nearest,
+// subnormals kept). The library never changes how arithmetic rounds or treats subnormals; a host
+// built with -ffast-math flushes subnormals until it restores the default itself. No pointer
 // argument may be null unless its comment says so.
 #pragma once
 
@@ -93,7 +94,8 @@ class KernelProviderInterface {
 };
 
 /// The one object that the library hands out. Never delete it. It has no run-time type information,
-/// so `dynamic_cast`, `typeid` and `-fsanitize=vptr` do not work on it.
+/// so `dynamic_cast`, `typeid` and `-fsanitize=vptr` do not work on it: a host built with
+/// `-fsanitize=undefined`, which includes that check, adds `-fno-sanitize=vptr`.
 class KernelProvider : public KernelProviderInterface, public SecondaryProviderInterface {
  public:
   ZENTHRA_CONSTEXPR_DESTRUCTOR ~KernelProvider() override {}
