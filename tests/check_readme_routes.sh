@@ -49,23 +49,13 @@ run_in "$HOME/find-package" "-DCMAKE_PREFIX_PATH="
 new_host "$HOME/pkg-config"
 run_in "$HOME/pkg-config" "export PKG_CONFIG_PATH" "-Wl,-rpath"
 
-# The dlopen code, in a program that links nothing of the library's: by path, and by soname from
-# the search path and from nowhere else.
+# The dlopen code and the README's code, in a program that links nothing of the library's: by
+# path, and by soname from the search path and from nowhere else.
 host=$HOME/dlopen
-mkdir -p "$host"
+new_host "$host"
 readme_block cpp "dlopen(" >"$host/load_zenthra.h"
-cat >"$host/main.cpp" <<'END'
-#include <cstring>
-
-#include "load_zenthra.h"
-
-int main(int, char** argv) {
-  const zenthra::KernelProvider* kernels = LoadZenthra(argv[1]);
-  return kernels && std::strcmp(kernels->GetSimdLevelName(), "AVX2") == 0 ? 0 : 1;
-}
-END
-c++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -I"$HOME/.local/include" "$host/main.cpp" \
-  -o "$host/player"
+c++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -DLOAD_ZENTHRA -I"$HOME/.local/include" \
+  "$host/main.cpp" -o "$host/player"
 "$host/player" "$HOME/.local/lib/libzenthra.so.1"
 LD_LIBRARY_PATH=$HOME/.local/lib "$host/player" libzenthra.so.1
 if "$host/player" libzenthra.so.1; then

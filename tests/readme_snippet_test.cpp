@@ -40,11 +40,11 @@ TEST(Readme, ShowsWhatTheExampleShows) {
 
   std::vector<Rgba> shown(expected.size());
   SliceJob job = example::StreamJobOf(coded, 0);
-  ASSERT_TRUE(Show(job, coded.bitstream.data(), *params, shown[0].data()));
+  ASSERT_TRUE(Show(provider, job, coded.bitstream.data(), *params, shown[0].data()));
   EXPECT_EQ(CountDiffering(shown, expected), 0u);
 
   job.SubstreamSizes[0] /= 2;
-  EXPECT_FALSE(Show(job, coded.bitstream.data(), *params, shown[0].data()));
+  EXPECT_FALSE(Show(provider, job, coded.bitstream.data(), *params, shown[0].data()));
 }
 
 // What the converter would refuse, or the job's 16-bit strides could not hold, the code does not
@@ -82,7 +82,7 @@ TEST(Readme, SaysFalseForWhatItCannotShow) {
     job.Header = &header;
     if (c.noRows) job.MacroblockRows = 0;
     std::vector<uint8_t> rgba(size_t(c.width) * c.height * 4, 0xA5);
-    EXPECT_FALSE(Show(job, coded.bitstream.data(), cased, rgba.data())) << c.name;
+    EXPECT_FALSE(Show(provider, job, coded.bitstream.data(), cased, rgba.data())) << c.name;
     EXPECT_EQ(std::count(rgba.begin(), rgba.end(), 0xA5), std::ssize(rgba)) << c.name;
   }
 }
@@ -96,12 +96,13 @@ TEST(Readme, ShowsOneRowSlicesWhateverTheirDeblocking) {
   const std::unique_ptr<ConversionParams> params = MakePlainParams(3);
   std::vector<uint8_t> fixed(64 * 8 * 4), adaptive(fixed.size());
   SliceJob job = example::StreamJobOf(coded, 0);
-  ASSERT_TRUE(Show(job, coded.bitstream.data(), *params, fixed.data()));
+  ASSERT_TRUE(Show(provider, job, coded.bitstream.data(), *params, fixed.data()));
   for (const int deblockMode : {1, 2, 3}) {
     PictureHeader header = coded.header;
     header.FormatBits = static_cast<uint16_t>(deblockMode << 1);
     job.Header = &header;
-    ASSERT_TRUE(Show(job, coded.bitstream.data(), *params, adaptive.data())) << deblockMode;
+    ASSERT_TRUE(Show(provider, job, coded.bitstream.data(), *params, adaptive.data()))
+        << deblockMode;
     EXPECT_EQ(adaptive, fixed) << deblockMode;
   }
 }

@@ -235,7 +235,8 @@ TEST_P(EveryModeAndLevel, LumaLeavesItsRangeOnlyBesideEdgesWithHeavyWeights) {
 }
 
 // Deblocking smooths the edges between macroblock rows and, in every macroblock row but the first
-// and the last, the vertical block edges up to the start of the row's last macroblock.
+// and the last, the vertical block edges up to and including the one where the last macroblock of
+// the row starts.
 TEST_P(EveryModeAndLevel, DeblockingSmoothsOnlyTheEdgesInsideTheSlice) {
   const BlockShape block = SampleShape(mode, level, Plane::kLuma);
   int smoothed = 0;

@@ -24,9 +24,9 @@ namespace zenthra {
 /// -2048 to 2047 (from -2047 in mode 0 at levels 0 and 1). At level 0, and at level 1 of modes 2
 /// and 3, the luma of each slice is deblocked: first across the edges between its macroblock rows,
 /// then, in every macroblock row but the first and the last, across the vertical block edges up to
-/// the start of the row's last macroblock, from what the first pass left. With weights for which
-/// 2 * Neighbor + Center exceeds 16, the luma beside block edges is not defined; every other
-/// sample keeps its range, and nothing outside the slice is written.
+/// and including the one where the row's last macroblock starts, from what the first pass left.
+/// With weights for which 2 * Neighbor + Center exceeds 16, the luma beside block edges is not
+/// defined; every other sample keeps its range, and nothing outside the slice is written.
 inline constexpr std::uint8_t kDecodeSamples = 0x02;
 
 /// Decoder output: one record of signed 16-bit dequantised coefficients per macroblock, the blocks
@@ -165,7 +165,8 @@ static_assert(sizeof(DecodeTables) == 3872);
 // A job is 116 bytes long, which natural alignment would round up to 120.
 #pragma pack(push, 4)
 
-/// State of the xoroshiro128+ generator behind the noise fill. All zeros give no noise.
+/// State of the xoroshiro128+ generator behind the noise fill, whose step rotates by 55 and 36 and
+/// shifts by 14. All zeros give no noise.
 struct RandomState {
   std::uint64_t s0;
   std::uint64_t s1;
