@@ -28,11 +28,12 @@ run_in() {
 # the text $2, if any. Its cache starts with what -Werror=dev records, so that the README's own
 # configure command takes developer warnings for errors.
 new_host() {
-  mkdir -p "$1/build"
+  mkdir -p "$1"
   cp tests/consumer/main.cpp "$1"
   cmake -DREADME=README.md -DHEADER="$1/readme_snippet.h" -P cmake/ReadmeSnippet.cmake
   if (($# > 1)); then
     readme_block cmake "$2" >"$1/CMakeLists.txt"
+    mkdir "$1/build"
     echo "CMAKE_SUPPRESS_DEVELOPER_ERRORS:INTERNAL=FALSE" >"$1/build/CMakeCache.txt"
   fi
 }

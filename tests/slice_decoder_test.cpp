@@ -210,6 +210,13 @@ TEST_P(EveryModeAndLevel, DamagedSlicesMatchTheModel) {
   EXPECT_GT(failures, 50);
 }
 
+// The block edge that sample i lies on, in blocks `size` samples long: before it or after it, or -1
+// if it lies on none.
+int EdgeOf(int i, int size) {
+  if (i % size == 0) return i;
+  return (i + 1) % size == 0 ? i + 1 : -1;
+}
+
 // Deblocking can take the luma out of its range only beside block edges, and only with weights
 // whose 2 * Neighbor + Center exceeds 16.
 TEST_P(EveryModeAndLevel, LumaLeavesItsRangeOnlyBesideEdgesWithHeavyWeights) {
@@ -224,8 +231,7 @@ TEST_P(EveryModeAndLevel, LumaLeavesItsRangeOnlyBesideEdgesWithHeavyWeights) {
     const SliceJob& job = slice.job;
     for (int y = 0; y < job.MacroblockRows * block.height; ++y) {
       for (int x = 0; x < job.MacroblocksPerRow * 2 * block.width; ++x) {
-        const bool besideEdge = y % block.height == 0 || (y + 1) % block.height == 0 ||
-                                x % block.width == 0 || (x + 1) % block.width == 0;
+        const bool besideEdge = EdgeOf(y, block.height) >= 0 || EdgeOf(x, block.width) >= 0;
         if (heavy && besideEdge) continue;
         ASSERT_LE(static_cast<uint16_t>(luma[y * job.LumaRowStride + x]), 4095)
             << "slice " << i << ", row " << y << ", column " << x;
@@ -257,9 +263,7 @@ TEST_P(EveryModeAndLevel, DeblockingSmoothsOnlyTheEdgesInsideTheSlice) {
         const int at = y * job.LumaRowStride + x;
         if (deblocked.luma[at] == plain.luma[at]) continue;
         ++smoothed;
-        // The edge that a sample lies on: above or left of it, or below or right of it.
-        const int edgeY = y % block.height == 0 ? y : (y + 1) % block.height == 0 ? y + 1 : -1;
-        const int edgeX = x % block.width == 0 ? x : (x + 1) % block.width == 0 ? x + 1 : -1;
+        const int edgeY = EdgeOf(y, block.height), edgeX = EdgeOf(x, block.width);
         const int macroblockRow = y / block.height;
         const bool rowEdge = edgeY > 0 && edgeY < rows * block.height;
         const bool columnEdge =
