@@ -30,3 +30,9 @@ done
 
 loaded=$(size "$library" | awk 'NR == 2 { print $4 }')
 ((loaded <= 4 << 20)) || fail "takes $loaded bytes"
+
+# Loading it leaves the thread's floating-point mode as it was.
+checker=$(mktemp)
+trap 'rm -f "$checker"' EXIT
+"${CXX:-c++}" -O1 "$(dirname "$0")/loading_keeps_fp_mode.cpp" -o "$checker" -ldl
+errors=$("$checker" "$library" 2>&1) || fail "$errors"

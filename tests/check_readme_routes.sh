@@ -7,13 +7,18 @@ source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
 require pkg-config
 cd "$root"
 
+fail() {
+  echo "$*" >&2
+  exit 1
+}
+
 # The one block of language $1 in the README that contains the text $2.
 readme_block() {
   awk -v language="$1" -v text="$2" '
     $0 == "```" language { inside = 1; block = ""; next }
     inside && $0 == "```" { inside = 0; if (index(block, text)) { found++; printf "%s", block } }
     inside { block = block $0 "\n" }
-    END { exit found != 1 }' README.md || { echo "README: no one $1 block with '$2'" >&2 && exit 1; }
+    END { exit found != 1 }' "$root/README.md" || fail "README: no one $1 block with '$2'"
 }
 
 # Runs blocks in folder $1 in one shell, as a reader pastes them one after the other.
@@ -48,34 +53,47 @@ new_host "$HOME/find-package" "find_package(Zenthra"
 run_in "$HOME/find-package" "-DCMAKE_PREFIX_PATH="
 
 new_host "$HOME/pkg-config"
-run_in "$HOME/pkg-config" "export PKG_CONFIG_PATH" "-Wl,-rpath"
+run_in "$HOME/pkg-config" "export PKG_CONFIG_PATH" '-Wl,-rpath,$HOME/.local/lib'
 
-# The dlopen code and the README's code, in a program that links nothing of the library's: by
-# path, and by soname from the search path and from nowhere else.
+# The dlopen code and the README's code, in a program that links nothing of the library's, built
+# as the README says and clean under the warnings that it names: by path, and by soname from the
+# search path and from nowhere else.
 host=$HOME/dlopen
 new_host "$host"
 readme_block cpp "dlopen(" >"$host/load_zenthra.h"
-c++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -DLOAD_ZENTHRA -I"$HOME/.local/include" \
-  "$host/main.cpp" -o "$host/player"
+sed -i '1i #define LOAD_ZENTHRA' "$host/main.cpp"
+run_in "$host" '-I$HOME/.local/include -o player'
+c++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -I"$HOME/.local/include" "$host/main.cpp" -o /dev/null
 "$host/player" "$HOME/.local/lib/libzenthra.so.1"
 LD_LIBRARY_PATH=$HOME/.local/lib "$host/player" libzenthra.so.1
-if "$host/player" libzenthra.so.1; then
-  echo "libzenthra.so.1 loaded from outside the search path" >&2 && exit 1
-fi
+status=0
+errors=$("$host/player" libzenthra.so.1 2>&1) || status=$?
+((status == 1)) && [[ $errors == *"libzenthra.so.1: cannot open shared object file"* ]] ||
+  fail "libzenthra.so.1 outside the search path should not be found, but the program said" \
+    "'$errors' and exited with $status"
 
-# This repository's files, as a checkout beside the program has them.
+# This repository's files, as a checkout has them.
+checkout() { git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$1"; }
+
+# A program that the encoder in support/ gives slices to, built in a checkout as the README says.
+new_host "$HOME/checkout"
+checkout "$HOME/checkout"
+cp tests/consumer/try.cpp "$HOME/checkout"
+run_in "$HOME/checkout" "cmake --install build/release" "try.cpp support/"
+"$HOME/checkout/try"
+
 host=$HOME/add-subdirectory
 new_host "$host" "add_subdirectory(zenthra)"
 mkdir "$host/zenthra"
-git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$host/zenthra"
+checkout "$host/zenthra"
 run_in "$host" "bin/player"
 # The library's folder brought nothing but the library, and the program installed nothing to build
 # against.
 folders=$(cd "$host/build/zenthra" && find . -mindepth 1 -maxdepth 1 -type d ! -name CMakeFiles)
-[[ $folders == ./src ]] || { echo "add_subdirectory brought $folders" >&2 && exit 1; }
+[[ $folders == ./src ]] || fail "add_subdirectory brought $folders"
 installed=$(cd "$HOME/opt/player" && find . ! -type d | sort | xargs)
 [[ $installed == "./bin/player ./lib/libzenthra.so ./lib/libzenthra.so.1 ./lib/libzenthra.so.1."* ]] ||
-  { echo "The host installed $installed" >&2 && exit 1; }
+  fail "The host installed $installed"
 # Configured for /usr, Debian's library folder is lib/x86_64-linux-gnu, and the rpath line follows.
 cmake -S "$host" -B "$host/build" -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build "$host/build" --parallel "$jobs"
@@ -83,8 +101,10 @@ DESTDIR=$HOME/stage cmake --install "$host/build" >/dev/null
 test -L "$HOME/stage/usr/lib/x86_64-linux-gnu/libzenthra.so.1"
 "$HOME/stage/usr/bin/player"
 
-# The example, built without its script, writes its picture in the folder that it runs in.
+# The example, built without its script, writes in the folder that it runs in the picture that it
+# writes where it is told to.
 rm -f zenthra.png
 run_in . "cmake --preset demo"
-cmp zenthra.png docs/example.png
+build/demo/examples/zenthra_example "$HOME/example.png" >/dev/null
+cmp zenthra.png "$HOME/example.png"
 rm zenthra.png

@@ -46,7 +46,7 @@
 //   full range.
 // - Mean saturation and video-range expansion (see `SaturationCoefficient`) work on output values:
 //   v - 3k * (v - the mean of the three), then v * 256/219 - 16/219, which luma-chroma pictures
-//   may fold into packing (see `PixelFormat`).
+//   without the 3D table fold into packing (see `PixelFormat`).
 // - 3D table: the pixel, each channel clamped to 0..0.9999 and multiplied by `lut3dSize` - 1, falls
 //   in a cube of grid points; its fractions in the cube, f1 >= f2 >= f3, order the axes. The result
 //   weighs the four grid points met on the way from the cube's low corner to its high one, one axis
