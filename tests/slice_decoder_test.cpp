@@ -217,24 +217,113 @@ int EdgeOf(int i, int size) {
   return (i + 1) % size == 0 ? i + 1 : -1;
 }
 
-// Deblocking can take the luma out of its range only beside block edges, and only with weights
-// whose 2 * Neighbor + Center exceeds 16.
+// The lowest bit of the class field that picks the weights of a stretch, [variant - 1][stretch]:
+// of the edge above a macroblock by quarters from the left, of the others by halves from the top.
+constexpr int kAboveFields[2][4] = {{6, 6, 2, 2}, {6, 4, 14, 12}};
+constexpr int kBetweenBlocksFields[2][2] = {{4, 4}, {2, 0}};
+constexpr int kRightFields[2][2] = {{0, 0}, {10, 8}};
+
+bool IsHeavy(DeblockWeightPair weights) { return 2 * weights.Neighbor + weights.Center > 16; }
+
+struct ExactDeblocking {
+  std::vector<int> luma;
+  std::vector<bool> open;       // beside a heavy stretch, or filtered from such samples
+  std::vector<bool> unbounded;  // beside a heavy stretch of a vertical edge
+};
+
+// Deblocks `plain`, the luma of `slice` before deblocking, in exact arithmetic and one sample at a
+// time, with the classes in `classes`. The header's geometry must be 1.
+ExactDeblocking DeblockExactly(const Slice& slice, const std::vector<int16_t>& plain,
+                               const std::vector<uint8_t>& classes) {
+  const SliceJob& job = slice.job;
+  const auto [width, height] = SampleShape(slice.header.DecodeMode, slice.level, Plane::kLuma);
+  const int variant = slice.header.FormatBits >> 1 & 3, stride = job.LumaRowStride;
+  const auto weights = [&](int row, int column, const auto& fields, int stretch) {
+    if (variant == 0) return DeblockWeightPair{4, 8};
+    const uint8_t* entry = &classes[variant * (row * job.EntriesPerRow + column)];
+    const int entryBits = variant == 1 ? entry[0] : entry[0] | entry[1] << 8;
+    return slice.header.DeblockWeightPairs[entryBits >> fields[variant - 1][stretch] & 3];
+  };
+  ExactDeblocking out{{plain.begin(), plain.end()}, {}, {}};
+  for (int& sample : out.luma) sample = static_cast<uint16_t>(sample);
+  out.open = out.unbounded = std::vector<bool>(plain.size());
+  const int level = slice.level, mode = slice.header.DecodeMode;
+  if (level > (mode >= 2 ? 1 : 0)) return out;
+  // Filters the edge between `at` - `step` and `at`. Returns whether its weights are heavy.
+  const auto filter = [&](int at, int step, DeblockWeightPair pair) {
+    const auto [n, c] = pair;
+    int* s = &out.luma[at];
+    const int a = s[-2 * step], b = s[-step], p = s[0], q = s[step];
+    s[-step] = (n * (a + p) + c * b) / 16;
+    s[0] = (n * (b + q) + c * p) / 16;
+    return IsHeavy(pair);
+  };
+
+  const int rows = job.MacroblockRows, columns = job.MacroblocksPerRow;
+  for (int row = 1; row < rows; ++row) {
+    for (int x = 0; x < columns * 2 * width; ++x) {
+      const int at = row * height * stride + x;
+      const DeblockWeightPair pair =
+          weights(row, x / (2 * width), kAboveFields, x % (2 * width) * 2 / width);
+      if (filter(at, stride, pair)) out.open[at - stride] = out.open[at] = true;
+    }
+  }
+  const std::vector<bool> besideHeavyRowEdges = out.open;
+  for (int y = height; y < (rows - 1) * height; ++y) {
+    for (int edge = 1; edge < 2 * columns - 1; ++edge) {
+      const int at = y * stride + edge * width;
+      const DeblockWeightPair pair =
+          weights(y / height, (edge - 1) / 2, edge % 2 ? kBetweenBlocksFields : kRightFields,
+                  y % height * 2 / height);
+      const bool heavy = filter(at, 1, pair);
+      const auto fromHeavy = [&](int from) {
+        return besideHeavyRowEdges[from] || besideHeavyRowEdges[from + 1] ||
+               besideHeavyRowEdges[from + 2];
+      };
+      out.open[at - 1] = heavy || fromHeavy(at - 2);
+      out.open[at] = heavy || fromHeavy(at - 1);
+      out.unbounded[at - 1] = out.unbounded[at] = heavy;
+    }
+  }
+  return out;
+}
+
+// Deblocking is exact but for the samples beside stretches of edge with heavy weights, whose sum
+// 2 * Neighbor + Center exceeds 16, and the samples that the vertical edges compute from those
+// beside the row edges. Only those beside vertical stretches with heavy weights leave their range.
+// The pairs are all alike in every second slice, and mixed in the others.
 TEST_P(EveryModeAndLevel, LumaLeavesItsRangeOnlyBesideEdgesWithHeavyWeights) {
   constexpr DeblockWeightPair kWeights[] = {{8, 0}, {0, 16}, {5, 6}, {0, 17}, {9, 0}, {255, 255}};
   const BlockShape block = SampleShape(mode, level, Plane::kLuma);
-  for (int i = 0; i < 60 && !HasFailure(); ++i) {
+  for (int i = 0; i < 120 && !HasFailure(); ++i) {
     Slice slice = RandomSlice(mode, level, random);
-    const DeblockWeightPair weights = kWeights[i % std::size(kWeights)];
-    std::ranges::fill(slice.header.DeblockWeightPairs, weights);
-    const bool heavy = 2 * weights.Neighbor + weights.Center > 16;
-    const std::vector<int16_t> luma = slice.Decode(kDecodeSamples).luma;
+    slice.hasFieldArray = true;
+    for (DeblockWeightPair& pair : slice.header.DeblockWeightPairs) {
+      pair = kWeights[i % 2 ? random.Int(0, std::size(kWeights) - 1) : i / 2 % std::size(kWeights)];
+    }
+    const Decoded deblocked = slice.Decode(kDecodeSamples);
+    ASSERT_TRUE(deblocked.ok) << "slice " << i;
+    // Adaptive deblocking without classes leaves the samples as the transform gave them.
+    Slice undeblocked = slice;
+    undeblocked.header.FormatBits = 1 << 3 | 1 << 1;
+    undeblocked.hasFieldArray = false;
+    const ExactDeblocking exact =
+        DeblockExactly(slice, undeblocked.Decode(kDecodeSamples).luma, deblocked.fields);
+
     const SliceJob& job = slice.job;
     for (int y = 0; y < job.MacroblockRows * block.height; ++y) {
       for (int x = 0; x < job.MacroblocksPerRow * 2 * block.width; ++x) {
-        const bool besideEdge = EdgeOf(y, block.height) >= 0 || EdgeOf(x, block.width) >= 0;
-        if (heavy && besideEdge) continue;
-        ASSERT_LE(static_cast<uint16_t>(luma[y * job.LumaRowStride + x]), 4095)
-            << "slice " << i << ", row " << y << ", column " << x;
+        const int at = y * job.LumaRowStride + x;
+        const auto sample = static_cast<uint16_t>(deblocked.luma[at]);
+        const auto where = [&] {
+          return testing::Message() << "slice " << i << ", row " << y << ", column " << x;
+        };
+        if (!exact.unbounded[at]) {
+          ASSERT_LE(sample, 4095) << where();
+        }
+        if (!exact.open[at]) {
+          ASSERT_EQ(sample, exact.luma[at]) << where();
+        }
       }
     }
   }
@@ -618,6 +707,40 @@ TEST(SliceDecoder, EachClassFieldPicksThePairOfItsStretch) {
         }
       }
     }
+  }
+}
+
+// Mode 0 stores a byte for every macroblock, 0 for a field of no bits, before deblocking reads the
+// classes. The other modes then store nothing, and deblock with the host's classes: the fixture's
+// 0x1B, whose fields of 1 to 3 smooth where those of 0 do not.
+TEST(SliceDecoder, OnlyMode0StoresFieldsOfNoBitsOverTheHostsClasses) {
+  for (const int mode : {0, 1, 2, 3}) {
+    SCOPED_TRACE(testing::Message() << "mode " << mode);
+    const auto decode = [&](int fieldWidth, uint32_t field) {
+      Slice slice(mode, 0, 3, 3);
+      support::SetPitches(slice.job, mode, 0, 1);  // a byte after each row that is no entry
+      slice.header.FormatBits = static_cast<uint16_t>((slice.header.FormatBits & ~6) | 1 << 1);
+      std::ranges::copy(std::array<DeblockWeightPair, 4>{{{0, 16}, {4, 8}, {4, 8}, {4, 8}}},
+                        slice.header.DeblockWeightPairs);
+      slice.job.FieldWidth = static_cast<uint8_t>(fieldWidth);
+      int previous = 2048;
+      slice.Write([&](SliceWriter& writer, int macroblock, int block) {
+        const int level = (macroblock / 3 + block) % 2 ? 1500 : 2500;
+        PutDcOnly(writer, block, block < 2 ? 8 * (level - std::exchange(previous, level)) : 0);
+        if (block == 3) writer.PutBits(field, fieldWidth);
+      });
+      const Decoded decoded = slice.Decode(kDecodeSamples);
+      EXPECT_TRUE(decoded.ok);
+      return decoded;
+    };
+    const Decoded none = decode(0, 0), zeros = decode(8, 0), hosts = decode(8, 0x1B);
+    ASSERT_NE(zeros.luma, hosts.luma);
+    if (mode == 0) {
+      EXPECT_THAT(none.fields, ElementsAre(0, 0, 0, 0x1B, 0, 0, 0, 0x1B, 0, 0, 0));
+    } else {
+      EXPECT_THAT(none.fields, Each(0x1B));
+    }
+    EXPECT_EQ(none.luma, (mode == 0 ? zeros : hosts).luma);
   }
 }
 

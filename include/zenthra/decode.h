@@ -25,8 +25,11 @@ namespace zenthra {
 /// and 3, the luma of each slice is deblocked: first across the edges between its macroblock rows,
 /// then, in every macroblock row but the first and the last, across the vertical block edges up to
 /// and including the one where the row's last macroblock starts, from what the first pass left.
-/// With weights for which 2 * Neighbor + Center exceeds 16, the luma beside block edges is not
-/// defined; every other sample keeps its range, and nothing outside the slice is written.
+/// Where a stretch of edge has weights for which 2 * Neighbor + Center exceeds 16, the samples
+/// beside it are not defined, and nor are those that a vertical edge computes from such samples
+/// beside a row edge. Only the samples beside such a stretch of a vertical edge can leave their
+/// range. Everywhere else the filters follow the formula at `DeblockWeightPair` exactly, and
+/// nothing outside the slice is written.
 inline constexpr std::uint8_t kDecodeSamples = 0x02;
 
 /// Decoder output: one record of signed 16-bit dequantised coefficients per macroblock, the blocks
@@ -39,8 +42,10 @@ inline constexpr std::uint8_t kDecodePackedCoefficients = 0x00;
 /// only: the decoders of the other modes return true and touch nothing.
 inline constexpr std::uint8_t kDecodeCoefficientPlanes = 0x80;
 
-/// Weights of an edge filter, which replaces a sample by (Neighbor * (before + after) + Center *
-/// sample) / 16, rounded down. A flat area keeps its level when 2 * Neighbor + Center is 16.
+/// Weights of an edge filter, which replaces each of the two samples beside an edge by (Neighbor *
+/// (before + after) + Center * sample) / 16, rounded down, where before and after are its
+/// neighbours on the line across the edge. Both are computed from the samples as they were before
+/// that edge is filtered. A flat area keeps its level when 2 * Neighbor + Center is 16.
 struct DeblockWeightPair {
   std::uint8_t Neighbor;
   std::uint8_t Center;
@@ -182,8 +187,9 @@ struct SliceJob {
   /// The second chroma plane (Cr), likewise.
   void* Chroma2Out;
   /// Receives the field that follows each macroblock in the stream, at level 0 and at level 1 of
-  /// modes 2 and 3. Rows are `EntrySize` * `EntriesPerRow` bytes apart. Mode 0 stores one byte per
-  /// macroblock, one byte apart; the other modes store `EntrySize` bytes unless `FieldWidth` is 0.
+  /// modes 2 and 3, as the macroblock is decoded. Rows are `EntrySize` * `EntriesPerRow` bytes
+  /// apart. Mode 0 stores one byte for every macroblock, one byte apart, 0 when `FieldWidth` is 0;
+  /// the other modes store `EntrySize` bytes, and none when `FieldWidth` is 0.
   ///
   /// Deblocking variants 1 and 2 read their classes from here: entries of 1 and of 2 bytes
   /// whatever `EntrySize` is, `EntriesPerRow` to a row. Each 2-bit field of a macroblock's class
@@ -192,8 +198,10 @@ struct SliceJob {
   /// blocks and bits 0-1 its right edge. In variant 2, whose entries are little-endian, bits 6-7,
   /// 4-5, 14-15 and 12-13 are the quarters of the edge above, from the left; bits 2-3 and 0-1 the
   /// upper and lower half of the edge between its blocks, and bits 10-11 and 8-9 those of its
-  /// right edge. A macroblock's class is thus its own field where `EntrySize` is 1 for variant 1 or
-  /// 2 for variant 2, and in mode 0 only for variant 1.
+  /// right edge. Deblocking reads the classes once every field is stored. What is stored for a
+  /// macroblock is thus its class for variant 1 where `EntrySize` is 1 and, outside mode 0, its
+  /// class for variant 2 where `EntrySize` is 2. A host's own classes survive only where nothing is
+  /// stored: in mode 0, with `EntrySize` 1, those of variant 1 never do.
   ///
   /// So it holds at least (`MacroblockRows` - 1) * `EntrySize` * `EntriesPerRow` + (1 in mode 0,
   /// else `EntrySize`) * `MacroblocksPerRow` bytes for the fields, and for variant n, n *
