@@ -6,10 +6,10 @@
 // allocates nothing, starts no thread and takes no lock: every record and buffer is the host's.
 // Results are exact to the bit in the default floating-point environment (round to nearest,
 // subnormals kept). The library never changes how arithmetic rounds or treats subnormals. A
-// program linked with -ffast-math starts with subnormals flushed to zero, and a new thread starts
-// in the mode of the thread that creates it, so such a program restores the default, as
-// _mm_setcsr(0x1F80) does, in each thread that calls the library. No pointer argument may be null
-// unless its comment says so.
+// program linked with -ffast-math starts with subnormals flushed to zero, and a library linked
+// with it can flush them in the thread that loads it; a new thread starts in the mode of the thread
+// that creates it. A program then restores the default, as _mm_setcsr(0x1F80) does, in each thread
+// that calls the library. No pointer argument may be null unless its comment says so.
 #pragma once
 
 #include <cstdint>
