@@ -225,6 +225,15 @@ constexpr int kRightFields[2][2] = {{0, 0}, {10, 8}};
 
 bool IsHeavy(DeblockWeightPair weights) { return 2 * weights.Neighbor + weights.Center > 16; }
 
+// The luma of `slice` as the transform gives it: adaptive deblocking without classes fails the
+// slice with every sample written and none filtered.
+std::vector<int16_t> UndeblockedLuma(Slice slice) {
+  constexpr uint16_t kGeometry1 = 1 << 3, kAdaptive = 1 << 1;
+  slice.header.FormatBits = kGeometry1 | kAdaptive;
+  slice.hasFieldArray = false;
+  return slice.Decode(kDecodeSamples).luma;
+}
+
 struct ExactDeblocking {
   std::vector<int> luma;
   std::vector<bool> open;       // beside a heavy stretch, or filtered from such samples
@@ -303,12 +312,7 @@ TEST_P(EveryModeAndLevel, LumaLeavesItsRangeOnlyBesideEdgesWithHeavyWeights) {
     }
     const Decoded deblocked = slice.Decode(kDecodeSamples);
     ASSERT_TRUE(deblocked.ok) << "slice " << i;
-    // Adaptive deblocking without classes leaves the samples as the transform gave them.
-    Slice undeblocked = slice;
-    undeblocked.header.FormatBits = 1 << 3 | 1 << 1;
-    undeblocked.hasFieldArray = false;
-    const ExactDeblocking exact =
-        DeblockExactly(slice, undeblocked.Decode(kDecodeSamples).luma, deblocked.fields);
+    const ExactDeblocking exact = DeblockExactly(slice, UndeblockedLuma(slice), deblocked.fields);
 
     const SliceJob& job = slice.job;
     for (int y = 0; y < job.MacroblockRows * block.height; ++y) {
@@ -337,20 +341,17 @@ TEST_P(EveryModeAndLevel, DeblockingSmoothsOnlyTheEdgesInsideTheSlice) {
   int smoothed = 0;
   for (int i = 0; i < 40 && !HasFailure(); ++i) {
     Slice slice = RandomSlice(mode, level, random);
-    constexpr uint16_t kGeometry1 = 1 << 3, kFixed = 0 << 1, kAdaptive = 1 << 1;
+    constexpr uint16_t kGeometry1 = 1 << 3, kFixed = 0 << 1;
     slice.header.FormatBits = kGeometry1 | kFixed;
-    const Decoded deblocked = slice.Decode(kDecodeSamples);
-    // Adaptive deblocking without classes leaves the samples as the transform gave them.
-    slice.header.FormatBits = kGeometry1 | kAdaptive;
-    slice.hasFieldArray = false;
-    const Decoded plain = slice.Decode(kDecodeSamples);
+    const std::vector<int16_t> deblocked = slice.Decode(kDecodeSamples).luma,
+                               plain = UndeblockedLuma(slice);
 
     const SliceJob& job = slice.job;
     const int rows = job.MacroblockRows, lastStart = (job.MacroblocksPerRow - 1) * 2 * block.width;
     for (int y = 0; y < rows * block.height; ++y) {
       for (int x = 0; x < job.MacroblocksPerRow * 2 * block.width; ++x) {
         const int at = y * job.LumaRowStride + x;
-        if (deblocked.luma[at] == plain.luma[at]) continue;
+        if (deblocked[at] == plain[at]) continue;
         ++smoothed;
         const int edgeY = EdgeOf(y, block.height), edgeX = EdgeOf(x, block.width);
         const int macroblockRow = y / block.height;
