@@ -47,7 +47,14 @@ export HOME=$root/build/readme-home
 rm -rf "$HOME" && mkdir -p "$HOME"
 unset LD_LIBRARY_PATH PKG_CONFIG_PATH CMAKE_PREFIX_PATH CXXFLAGS
 
-run_in . "cmake --install build/release --prefix ~/.local"
+# This repository's files, as a checkout has them.
+checkout() { git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$1"; }
+
+# The library, built and installed in a checkout, where a program is then built with the encoder in
+# support/ as the README says.
+new_host "$HOME/checkout"
+checkout "$HOME/checkout"
+run_in "$HOME/checkout" "cmake --install build/release --prefix ~/.local"
 
 new_host "$HOME/find-package" "find_package(Zenthra"
 run_in "$HOME/find-package" "-DCMAKE_PREFIX_PATH="
@@ -72,14 +79,8 @@ errors=$("$host/player" libzenthra.so.1 2>&1) || status=$?
   fail "libzenthra.so.1 outside the search path should not be found, but the program said" \
     "'$errors' and exited with $status"
 
-# This repository's files, as a checkout has them.
-checkout() { git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$1"; }
-
-# A program that the encoder in support/ gives slices to, built in a checkout as the README says.
-new_host "$HOME/checkout"
-checkout "$HOME/checkout"
 cp tests/consumer/try.cpp "$HOME/checkout"
-run_in "$HOME/checkout" "cmake --install build/release" "try.cpp support/"
+run_in "$HOME/checkout" "try.cpp support/"
 "$HOME/checkout/try"
 
 host=$HOME/add-subdirectory
